@@ -1,0 +1,18 @@
+# The front door. The work is done by scripts/ and by CMake's presets.
+
+PRESETS ?= win64 win32 native
+
+.PHONY: test setup clean
+
+# Builds and tests three ways: 64 and 32 bits under Wine, and natively under the sanitizers.
+test: setup
+	scripts/test $(PRESETS)
+
+# Installs the packages and builds the dependencies, which are cached outside the tree.
+setup:
+	scripts/setup
+
+clean:
+	scripts/wine win32 --stop
+	scripts/wine win64 --stop
+	rm -rf build

@@ -1,0 +1,31 @@
+# The two kinds of target. WINDOWS_SOURCES and WINDOWS_LINKS are left out of the native build.
+
+macro(vela_parse_target_arguments)
+    cmake_parse_arguments(arg "" "" "SOURCES;WINDOWS_SOURCES;LINKS;WINDOWS_LINKS" ${ARGN})
+    if(WIN32)
+        list(APPEND arg_SOURCES ${arg_WINDOWS_SOURCES})
+        list(APPEND arg_LINKS ${arg_WINDOWS_LINKS})
+    endif()
+endmacro()
+
+# vela_library(<name> SOURCES ... [WINDOWS_SOURCES ...] [LINKS ...] [WINDOWS_LINKS ...])
+# A static library.
+function(vela_library name)
+    vela_parse_target_arguments(${ARGN})
+    add_library(${name} STATIC ${arg_SOURCES})
+    target_link_libraries(${name} PUBLIC ${arg_LINKS})
+endfunction()
+
+# vela_test(<name> SOURCES ... [WINDOWS_SOURCES ...] [LINKS ...] [WINDOWS_LINKS ...])
+# A GoogleTest program, linked with the rig. It is one CTest entry, as a process starts slowly under emulation.
+function(vela_test name)
+    vela_parse_target_arguments(${ARGN})
+    if(NOT arg_SOURCES AND NOT WIN32)
+        return()
+    endif()
+    add_executable(${name} ${arg_SOURCES})
+    target_link_libraries(${name} PRIVATE rig_main ${arg_LINKS} rig)
+    add_dependencies(${name} fixtures)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT UBSAN_OPTIONS=print_stacktrace=1)
+endfunction()
