@@ -2,11 +2,19 @@
 
 PRESETS ?= win64 win32 native
 
-.PHONY: test setup clean
+.PHONY: test lint format setup clean
+.NOTPARALLEL:
 
 # Builds and tests three ways: 64 and 32 bits under Wine, and natively under the sanitizers.
 test: setup
 	scripts/test $(PRESETS)
+
+# Checks the layout, the direction of includes and the scripts, and runs clang-tidy.
+lint: setup
+	scripts/lint
+
+format:
+	scripts/format
 
 # Installs the packages and builds the dependencies, which are cached outside the tree.
 setup:
