@@ -1,0 +1,21 @@
+// ASCII rules for text. None depends on the locale, which belongs to the host process.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace vela {
+
+/// Space, tab, line feed, vertical tab, form feed and carriage return.
+inline constexpr std::string_view kBlanks = " \t\n\v\f\r";
+
+std::string_view trimStart(std::string_view text, std::string_view dropped = kBlanks);
+std::string_view trimEnd(std::string_view text, std::string_view dropped = kBlanks);
+std::string_view trim(std::string_view text, std::string_view dropped = kBlanks);
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b);
+
+/// The pieces between the separators, empty ones included; an empty text is one empty piece.
+std::vector<std::string_view> split(std::string_view text, char separator);
+
+}  // namespace vela
