@@ -1,0 +1,37 @@
+#include "toolkit/core/blob.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "support/result.h"
+#include "toolkit/core/memory.h"
+
+namespace vela {
+
+int reserveBlob(QXXCryptBlob& blob, std::size_t size, Shortfall shortfall) {
+    if (size >= static_cast<std::size_t>(std::numeric_limits<int>::max())) return kOutOfMemory;
+    const auto needed = static_cast<int>(size);
+    if (!blob.data) {
+        blob.data = static_cast<std::uint8_t*>(qxxCrypt_malloc(size + 1));
+        if (!blob.data) return kOutOfMemory;
+    } else if (blob.length < needed) {
+        if (shortfall == Shortfall::kReportNeeded) blob.length = needed;
+        return kBufferTooSmall;
+    }
+    blob.length = needed;
+    return kOk;
+}
+
+int writeBlob(QXXCryptBlob& blob, ByteView bytes, Shortfall shortfall) {
+    QX_TRY(reserveBlob(blob, bytes.size(), shortfall));
+    std::ranges::copy(bytes, blob.data);
+    return kOk;
+}
+
+void QXXCrypt_FreeBlob(QXXCryptBlob* blob) {
+    if (!blob || !blob->data) return;
+    qxxCrypt_free(blob->data);
+    *blob = {};
+}
+
+}  // namespace vela

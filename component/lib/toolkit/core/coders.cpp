@@ -1,0 +1,99 @@
+#include "toolkit/core/coders.h"
+
+#include <algorithm>
+
+#include "support/base64.h"
+#include "support/guard.h"
+#include "support/hex.h"
+
+namespace vela {
+namespace {
+
+enum class Buffer { kCallersIfGiven, kAlwaysNew };
+
+/// Lets `produce` fill an output that the caller gave as a pointer and a length.
+template <class Unit, class Produce>
+int throughBlob(Unit** data, int* size, Buffer buffer, Produce produce) {
+    return guarded([&] {
+        if (!data || !size) return kBadArgument;
+        QXXCryptBlob blob;
+        if (buffer == Buffer::kCallersIfGiven && *data)
+            blob = {*size, reinterpret_cast<std::uint8_t*>(*data)};
+        const int result = produce(blob);
+        if (result == kOk) *data = reinterpret_cast<Unit*>(blob.data);
+        if (result == kOk || result == kBufferTooSmall) *size = blob.length;
+        return result;
+    });
+}
+
+int encodeBase64(const void* bytes, int length, Base64Layout layout, QXXCryptBlob& out) {
+    if (!isRange(bytes, length)) return kBadArgument;
+    return writeBlob(out, bytesOf(base64Encode(bytesOf(bytes, length), layout)));
+}
+
+bool isLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
+
+}  // namespace
+
+int decodeBase64(std::string_view text, QXXCryptBlob& out) {
+    const std::size_t characters = text.size() - std::ranges::count_if(text, isLineEnd);
+    if (characters % 4 != 0) return kBadBase64;
+
+    const std::size_t end = std::min({text.find('='), text.find('\0'), text.size()});
+    Base64Gatherer gatherer{end};
+    for (const char c : text.substr(0, end)) {
+        if (isLineEnd(c)) continue;
+        const int value = utilBase64Value(c == ' ' ? '+' : c);
+        if (value < 0) return kBadBase64;
+        gatherer.add(value);
+    }
+    const bool padded = text.substr(end).starts_with('=');
+    if (padded ? !gatherer.mayPad() : !gatherer.groupIsComplete()) return kBadBase64;
+    return writeBlob(out, gatherer.bytes());
+}
+
+int qxxCrypt_Base64Decode(const char* text, int length, std::uint8_t** data, int* size) {
+    return throughBlob(data, size, Buffer::kCallersIfGiven, [&](QXXCryptBlob& out) {
+        return isRange(text, length) ? decodeBase64(textOf(text, length), out) : kBadArgument;
+    });
+}
+
+int qxxCrypt_Base64Encode(const void* bytes, int length, char** text, int* size) {
+    return throughBlob(text, size, Buffer::kCallersIfGiven, [&](QXXCryptBlob& out) {
+        return encodeBase64(bytes, length, Base64Layout::kLines, out);
+    });
+}
+
+int qxxCrypt_Base64EncodeFlat(const void* bytes, int length, char** text, int* size) {
+    return throughBlob(text, size, Buffer::kCallersIfGiven,
+                       [&](QXXCryptBlob& out) { return qxxCrypt_Base64EncodeBlob(bytes, length, &out); });
+}
+
+int qxxCrypt_Base64EncodeBlob(const void* bytes, int length, QXXCryptBlob* out) {
+    return guarded(
+        [&] { return out ? encodeBase64(bytes, length, Base64Layout::kFlat, *out) : kBadArgument; });
+}
+
+int QXXCrypt_HexDecode(const char* text, int length, std::uint8_t** data, int* size) {
+    return throughBlob(data, size, Buffer::kAlwaysNew, [&](QXXCryptBlob& out) {
+        if (!text || length < 0 || length % 2 != 0) return kBadArgument;
+        const auto bytes = hexDecode(textOf(text, length));
+        return bytes ? writeBlob(out, *bytes) : kBadHex;
+    });
+}
+
+int QXXCrypt_HexEncode(const void* bytes, int length, char** text, int* size) {
+    return throughBlob(text, size, Buffer::kAlwaysNew, [&](QXXCryptBlob& out) {
+        if (!bytes || length < 0) return kBadArgument;
+        return writeBlob(out, bytesOf(hexEncode(bytesOf(bytes, length))));
+    });
+}
+
+int qxxCrypt_HexDigitValue(int character) {
+    const int value = hexDigitValue(character);
+    return value < 0 ? kBadHex : value;
+}
+
+}  // namespace vela

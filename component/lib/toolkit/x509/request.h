@@ -1,0 +1,22 @@
+// Certificate requests (PKCS#10) as handles.
+#pragma once
+
+#include <openssl/x509.h>
+
+#include "support/owned.h"
+#include "toolkit/core/handle.h"
+
+namespace vela {
+
+using RequestPtr = Owned<X509_REQ, X509_REQ_free>;
+
+/// The armour value that asks for the label "NEW CERTIFICATE REQUEST".
+inline constexpr int kArmourNewRequest = 2;
+
+/// Data that is no request gives kNotCertRequest.
+const QXXCryptASN1Method* qxxCrypt_ASN1_CertRequestMethod();
+
+template <>
+struct HandleTraits<X509_REQ> : HeldAs<kHandleCertRequest, qxxCrypt_ASN1_CertRequestMethod> {};
+
+}  // namespace vela
