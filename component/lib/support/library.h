@@ -1,0 +1,34 @@
+// Loading DLLs. The current directory is never searched, neither for a DLL nor for its imports, because a
+// download can plant one there; and no setting of the host process is changed.
+#pragma once
+
+#include <windows.h>
+
+#include <type_traits>
+
+#include "support/owned.h"
+
+namespace vela {
+
+using Library = Owned<std::remove_pointer_t<HMODULE>, FreeLibrary>;
+
+enum class LibraryUse {
+    kRun,
+    kInspect,  ///< Only its exports are looked at: its entry point does not run, nor do its imports load.
+};
+
+/// Loads a DLL by its full path, or by a name that is looked for in the application's folder, the system's
+/// folders and the full paths on PATH. The text is in the ANSI code page. The DLL's imports come from its own
+/// folder, the application's or the system folder. NULL on failure, with the reason in GetLastError.
+Library loadLibrary(const char* path, LibraryUse use = LibraryUse::kRun);
+
+/// Loads a DLL of Windows itself, from the system folder only.
+Library loadSystemLibrary(const char* name);
+
+/// The export as a pointer to a function of the given type; NULL when there is none.
+template <class FunctionPointer>
+FunctionPointer findExport(HMODULE library, const char* name) {
+    return reinterpret_cast<FunctionPointer>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+}
+
+}  // namespace vela
