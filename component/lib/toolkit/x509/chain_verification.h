@@ -1,0 +1,38 @@
+// Verifying a certificate's chain against a store. OpenSSL builds the chain and checks its constraints; the
+// signatures, the validity periods and the CRLs are the toolkit's own final pass.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/x509/store.h"
+
+namespace vela {
+
+/// The flag that adds the CRL checks. The certificate's own issuer must then have a CRL; those above it may.
+inline constexpr int kVerifyWithCrls = 0x2;
+
+/// The verify error of a revoked certificate is this plus its CRL entry's reason, 0 to 6 or 8. With any other
+/// reason, or none, it is X509_V_ERR_CERT_REVOKED.
+enum QXXCryptRevocationReason : int { kRevokedForReason = 4000 };
+
+struct ChainOptions {
+    bool withCrls = false;
+    /// Seconds since 1970; the current time unless it is above 0. A revocation after it does not count, but a
+    /// CRL must always be current.
+    std::int64_t checkTime = 0;
+    /// More certificates that may serve as links, though never as the root.
+    STACK_OF(X509) * untrusted = nullptr;
+};
+
+/// X509_V_OK, or the verify error: an X509_V_ERR_ number or a QXXCryptRevocationReason. Throws
+/// std::bad_alloc.
+int verifyChain(X509_STORE* store, X509* cert, const ChainOptions& options);
+
+/// The result code for a verify error: kOk, one of kCertExpired to kNoCrl, or for the rest, kCallFailed.
+int resultOfVerifyError(int error);
+
+/// The two together.
+int QXXCrypt_VerifyCertChain(const QXXCryptHandle* hCert, const QXXCryptHandle* hStore, int flags,
+                             int checkTime);
+
+}  // namespace vela

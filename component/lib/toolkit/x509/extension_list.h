@@ -1,0 +1,38 @@
+// One extension of a certificate or a CRL, taken apart.
+//
+//   subjectKeyIdentifier, keyUsage, nsCertType, crlNumber   a single value: the content bytes
+//   extendedKeyUsage               a single value: an int of kPurpose bits
+//   subjectAltName, issuerAltName  general names: "DNS", "Email", "URI", "IP Address", "DirName" and so on
+//   basicConstraints               "CA" (an int), "PATHLEN"
+//   authorityKeyIdentifier         "keyid", "issuer" (general names), "serial"
+//   certificatePolicies            a list for each policy: "CPS", "UserNotice" (a list)
+//   crlDistributionPoints          for each point: "fullname", "reasons", "CRLIssuer", "RelativeName"
+//   authorityInfoAccess            a list for each access method: its one general name
+//
+// An int is four bytes, the lowest first.
+#pragma once
+
+#include <openssl/x509.h>
+
+#include "toolkit/x509/attr_list.h"
+
+namespace vela {
+
+inline constexpr int kPurposeServerAuth = 0x01;
+inline constexpr int kPurposeClientAuth = 0x02;
+inline constexpr int kPurposeEmailProtection = 0x04;
+inline constexpr int kPurposeCodeSigning = 0x08;
+inline constexpr int kPurposeMsSgc = 0x10;
+inline constexpr int kPurposeNsSgc = 0x20;
+
+/// kCallFailed for a type that OpenSSL does not know or a list that must not be empty, kMalformedData for a
+/// value that does not decode, kNotSupported for a type that is not named above. `critical` may be NULL.
+int readExtension(X509_EXTENSION* extension, Attr& out, int* critical);
+
+/// The same into a list for qxxCrypt_FreeAttrList.
+int qxxCrypt_ExtensionToText(X509_EXTENSION* extension, QXXCryptAttrList* list, int* critical);
+
+/// The undecoded value. kCallFailed for NULL and for OCSP's CrlID and acceptableResponses.
+int qxxCrypt_ExtensionValue(X509_EXTENSION* extension, QXXCryptBlob* out, int* critical);
+
+}  // namespace vela

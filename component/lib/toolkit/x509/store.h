@@ -1,0 +1,34 @@
+// Stores of certificates and CRLs. The self-signed certificates of a store are what its chains are trusted
+// by.
+#pragma once
+
+#include <openssl/x509_vfy.h>
+
+#include "toolkit/x509/certificate.h"
+#include "toolkit/x509/crl.h"
+
+namespace vela {
+
+inline constexpr int kCrlIssuerNotFound = 5401;
+
+using StorePtr = Owned<X509_STORE, X509_STORE_free>;
+
+template <>
+struct HandleTraits<X509_STORE> : HeldAs<kHandleStore> {};
+
+/// A new store with the PEM blocks of the two texts, either of which may be NULL. A text is read up to the
+/// first thing that is not such a block: kNotCertificate or kNotCrl when that comes first. A CRL is refused
+/// as by QXXCrypt_AddCRLToStore.
+int QXXCrypt_CreateStoreFromText(QXXCryptHandle** out, const char* certText, const char* crlText);
+
+/// Moves the certificate into the store, which may have it already. The emptied handle is still to be freed.
+int QXXCrypt_AddCertToStore(QXXCryptHandle* hStore, QXXCryptHandle* hCert);
+
+/// Likewise for a CRL that its issuer in the store has signed; else kCrlIssuerNotFound or
+/// kCrlSignatureInvalid. It replaces the CRL of the same issuer and key, even a newer one.
+int QXXCrypt_AddCRLToStore(QXXCryptHandle* hStore, QXXCryptHandle* hCRL);
+
+/// The store's CRL that this certificate has issued, or NULL.
+CrlPtr qxxCrypt_GetCRL(X509_STORE* store, X509* issuer);
+
+}  // namespace vela
