@@ -8,6 +8,7 @@
 #include "toolkit/core/error_queue.h"
 #include "toolkit/core/memory_stream.h"
 #include "toolkit/core/setup.h"
+#include "toolkit/keys/key_operations.h"
 
 namespace vela {
 namespace {
@@ -62,11 +63,13 @@ constexpr auto qxxCrypt_ASN1_FreePublicKey = freeHandleOf<KeyPtr>;
 }  // namespace
 
 int wrapPrivateKey(KeyPtr key, QXXCryptHandle** out) {
-    return wrapKey(std::move(key), kHandlePrivateKey, qxxCrypt_ASN1_PrivateKeyMethod(), nullptr, out);
+    return wrapKey(std::move(key), kHandlePrivateKey, qxxCrypt_ASN1_PrivateKeyMethod(),
+                   qxxCrypt_GetPrivateKeyOps(), out);
 }
 
 int wrapPublicKey(KeyPtr key, QXXCryptHandle** out) {
-    return wrapKey(std::move(key), kHandlePublicKey, qxxCrypt_ASN1_PublicKeyMethod(), nullptr, out);
+    return wrapKey(std::move(key), kHandlePublicKey, qxxCrypt_ASN1_PublicKeyMethod(),
+                   qxxCrypt_GetPublicKeyOps(), out);
 }
 
 int unwrapKey(const QXXCryptHandle* handle, const char* name, QXXCryptHandleType type, EVP_PKEY*& key,

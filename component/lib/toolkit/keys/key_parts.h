@@ -14,6 +14,7 @@ namespace vela {
 using NumberPtr = Owned<BIGNUM, BN_clear_free>;
 using RsaPtr = Owned<RSA, RSA_free>;
 using EcKeyPtr = Owned<EC_KEY, EC_KEY_free>;
+using PointPtr = Owned<EC_POINT, EC_POINT_free>;
 
 /// Lends the key's RSA or EC object; NULL for a key of another algorithm.
 RSA* rsaOf(const EVP_PKEY* key);
@@ -27,10 +28,25 @@ KeyPtr keyFrom(EcKeyPtr ecKey);
 /// From big-endian bytes. Throws std::bad_alloc.
 NumberPtr numberFrom(ByteView bytes);
 
+/// Big-endian, without leading zeros.
+SecretBytes bytesOfNumber(const BIGNUM* number);
+
 /// Throws std::bad_alloc.
 RsaPtr newRsaPublicKey(ByteView modulus, ByteView exponent);
 
-/// The NID of P-256, P-384 or P-521 from its DER OBJECT IDENTIFIER; NID_undef for anything else.
+struct NamedCurve {
+    int nid;
+    int bits;
+};
+
+/// The curves on which keys are made.
+inline constexpr NamedCurve kNamedCurves[] = {
+    {NID_X9_62_prime256v1, 256}, {NID_secp384r1, 384}, {NID_secp521r1, 521}};
+
+/// The DER OBJECT IDENTIFIER of a curve; empty for one that has none.
+Bytes curveOid(int curve);
+
+/// The NID of one of the kNamedCurves from its DER OBJECT IDENTIFIER; NID_undef for anything else.
 int curveFromOid(ByteView der);
 
 /// An empty key on a named curve. Throws std::bad_alloc.

@@ -19,7 +19,7 @@ namespace vela {
 ///
 /// An RSA method is asked for RSA_PKCS1_PADDING, RSA_NO_PADDING, RSA_PKCS1_OAEP_PADDING, or
 /// RSA_PKCS1_PSS_PADDING with the bare digest. OpenSSL's own CMS and EVP code does OAEP and PSS itself, over
-/// RSA_NO_PADDING.
+/// RSA_NO_PADDING. An EC method is asked through its sign_sig and compute_key.
 struct TokenKeyLink {
     /// To the method: the hash of OAEP or PSS, and of their MGF1. NULL means SHA-1.
     const HashAlgorithm* hash = nullptr;

@@ -1,0 +1,225 @@
+#include "toolkit/keys/key_operations.h"
+
+#include <openssl/ec.h>
+#include <openssl/rsa.h>
+
+#include "support/guard.h"
+#include "support/log.h"
+#include "toolkit/core/der.h"
+#include "toolkit/core/error_queue.h"
+#include "toolkit/keys/key_parts.h"
+#include "toolkit/keys/key_properties.h"
+#include "toolkit/keys/raw_signature.h"
+#include "toolkit/keys/token_key.h"
+
+namespace vela {
+namespace {
+
+constexpr char kLogSource[] = "QXCryptCipher";
+
+/// One of OpenSSL's four raw RSA functions.
+struct RsaPrimitive {
+    decltype(RSA_public_encrypt)* run;
+    const char* name;
+};
+
+constexpr RsaPrimitive kPublicEncrypt{RSA_public_encrypt, "RSA_public_encrypt"};
+constexpr RsaPrimitive kPublicDecrypt{RSA_public_decrypt, "RSA_public_decrypt"};
+constexpr RsaPrimitive kPrivateEncrypt{RSA_private_encrypt, "RSA_private_encrypt"};
+constexpr RsaPrimitive kPrivateDecrypt{RSA_private_decrypt, "RSA_private_decrypt"};
+
+/// One operation with an RSA key. A token does OAEP and PSS itself; for a key in memory they are steps around
+/// the unpadded primitive, as only so can their hash be chosen. A step that fails logs why and returns false.
+class RsaOperation : public KeyOperation {
+public:
+    RsaOperation(const EVP_PKEY* key, int flags)
+        : KeyOperation(key, &paddingHash(flags)),
+          rsa_(rsaOf(key)),
+          flags_(flags),
+          digest_(paddingHash(flags).digest()) {}
+
+    bool encrypt(ByteView message) {
+        if (!asksFor(kPaddingOaep)) return apply(kPublicEncrypt, message, plainPadding());
+        if (isOnToken()) return apply(kPublicEncrypt, message, RSA_PKCS1_OAEP_PADDING);
+        SecretBytes padded(RSA_size(rsa_));
+        if (!RSA_padding_add_PKCS1_OAEP_mgf1(padded.data(), lengthOf(padded), message.data(),
+                                             lengthOf(message), nullptr, 0, digest_, digest_)) {
+            return failed("RSA_padding_add_PKCS1_OAEP_mgf1");
+        }
+        return apply(kPublicEncrypt, padded, RSA_NO_PADDING);
+    }
+
+    bool decrypt(ByteView ciphertext) {
+        if (!asksFor(kPaddingOaep)) return apply(kPrivateDecrypt, ciphertext, plainPadding());
+        if (isOnToken()) return apply(kPrivateDecrypt, ciphertext, RSA_PKCS1_OAEP_PADDING);
+        if (!apply(kPrivateDecrypt, ciphertext, RSA_NO_PADDING)) return false;
+        // The leading zeros stay: the time taken to skip them would tell an attacker about the block.
+        const SecretBytes padded = output_;
+        const int length =
+            RSA_padding_check_PKCS1_OAEP_mgf1(output_.data(), lengthOf(output_), padded.data(),
+                                              lengthOf(padded), RSA_size(rsa_), nullptr, 0, digest_, digest_);
+        return keep(length, "RSA_padding_check_PKCS1_OAEP_mgf1");
+    }
+
+    bool sign(ByteView input) {
+        if (!asksFor(kPaddingPss)) return apply(kPrivateEncrypt, input, plainPadding());
+        const std::size_t digestSize = EVP_MD_get_size(digest_);
+        if (input.size() < digestSize) {
+            QX_DEBUG("Invalid md length %d %d", lengthOf(input), toInt(digestSize));
+            return false;
+        }
+        if (isOnToken()) return apply(kPrivateEncrypt, input.first(digestSize), RSA_PKCS1_PSS_PADDING);
+        Bytes padded(RSA_size(rsa_));
+        if (!RSA_padding_add_PKCS1_PSS(rsa_, padded.data(), input.data(), digest_, RSA_PSS_SALTLEN_DIGEST)) {
+            return failed("RSA_padding_add_PKCS1_PSS");
+        }
+        return apply(kPrivateEncrypt, padded, RSA_NO_PADDING);
+    }
+
+    bool recover(ByteView signature) {
+        const bool pss = flags_ & kPaddingPss && (isOnToken() || !(flags_ & kPaddingNone));
+        return apply(kPublicDecrypt, signature, pss ? RSA_PKCS1_PSS_PADDING : plainPadding());
+    }
+
+    ByteView output() const { return output_; }
+
+private:
+    bool asksFor(int padding) const { return (flags_ & (isOnToken() ? padding : kPaddingMask)) == padding; }
+
+    int plainPadding() const { return flags_ & kPaddingNone ? RSA_NO_PADDING : RSA_PKCS1_PADDING; }
+
+    bool apply(const RsaPrimitive& primitive, ByteView input, int padding) {
+        output_.resize(RSA_size(rsa_));
+        return keep(primitive.run(lengthOf(input), input.data(), output_.data(), rsa_, padding),
+                    primitive.name);
+    }
+
+    bool keep(int length, const char* step) {
+        if (length < 0) return failed(step);
+        output_.resize(length);
+        return true;
+    }
+
+    bool failed(const char* step) const {
+        if (isOnToken()) {
+            QX_DEBUG("%s %d", step, failure(kCallFailed));
+        } else {
+            QX_DEBUG("%s %s", step, lastErrorText().c_str());
+        }
+        return false;
+    }
+
+    RSA* rsa_;
+    int flags_;
+    const EVP_MD* digest_;
+    SecretBytes output_;
+};
+
+int signWithEcKey(const EVP_PKEY* key, ByteView digest, QXXCryptBlob& out) {
+    const KeyOperation operation{key};
+    EC_KEY* ecKey = ecKeyOf(key);
+    // Encoded from its two numbers, since no buffer can be sized beforehand for whatever a token answers.
+    const Owned<ECDSA_SIG, ECDSA_SIG_free> signature{ECDSA_do_sign(digest.data(), lengthOf(digest), ecKey)};
+    Bytes der;
+    if (signature && encodeDer(signature.get(), i2d_ECDSA_SIG, der) == kOk) return writeBlob(out, der);
+    const int result = operation.failure(kEncryptionFailed);
+    QX_DEBUG("ECDSA_sign %d", result);
+    return result;
+}
+
+int verifyWithEcKey(EC_KEY* ecKey, ByteView signature, ByteView digest) {
+    if (signature.empty() || digest.empty()) return kDecryptionFailed;
+    const int verdict =
+        ECDSA_verify(0, digest.data(), lengthOf(digest), signature.data(), lengthOf(signature), ecKey);
+    return verdict == 1 ? kOk : kDecryptionFailed;
+}
+
+}  // namespace
+
+const QXXCryptKeyOps* qxxCrypt_GetPrivateKeyOps() {
+    static constexpr QXXCryptKeyOps kOps{
+        .encrypt = QXXCrypt_PrivateEncrypt,
+        .decrypt = QXXCrypt_PrivateDecrypt,
+        .sign = QXXCrypt_PureSign,
+        .verify = nullptr,
+        .size = qxxCrypt_KeySize,
+        .type = qxxCrypt_KeyType,
+        .modulus = qxxCrypt_KeyGetModulus,
+        .exponent = qxxCrypt_KeyGetExponent,
+        .reserved = qxxCrypt_KeyReserved,
+    };
+    return &kOps;
+}
+
+const QXXCryptKeyOps* qxxCrypt_GetPublicKeyOps() {
+    static constexpr QXXCryptKeyOps kOps{
+        .encrypt = QXXCrypt_PublicEncrypt,
+        .decrypt = QXXCrypt_PublicDecrypt,
+        .sign = nullptr,
+        .verify = QXXCrypt_PureVerify,
+        .size = qxxCrypt_KeySize,
+        .type = qxxCrypt_KeyType,
+        .modulus = qxxCrypt_KeyGetModulus,
+        .exponent = qxxCrypt_KeyGetExponent,
+        .reserved = qxxCrypt_KeyReserved,
+    };
+    return &kOps;
+}
+
+int QXXCrypt_PublicEncrypt(const QXXCryptHandle* hPubKey, const void* data, int length, int flags,
+                           QXXCryptBlob* out) {
+    return guarded([&] {
+        EVP_PKEY* key = nullptr;
+        QX_TRY(unwrapKey(hPubKey, "hPubKey", kHandlePublicKey, key));
+        if (!isRange(data, length) || !out) return kBadArgument;
+        if (!rsaOf(key)) return kUnusableKey;
+        RsaOperation operation{key, flags};
+        if (!operation.encrypt(bytesOf(data, length))) return operation.failure(kEncryptionFailed);
+        return writeBlob(*out, operation.output());
+    });
+}
+
+int QXXCrypt_PublicDecrypt(const QXXCryptHandle* hPubKey, const void* data, int length, int flags,
+                           QXXCryptBlob* out) {
+    return guarded([&] {
+        EVP_PKEY* key = nullptr;
+        QX_TRY(unwrapKey(hPubKey, "hPubKey", kHandlePublicKey, key));
+        if (!isRange(data, length) || !out) return kBadArgument;
+        if (EC_KEY* ecKey = ecKeyOf(key)) {
+            return verifyWithEcKey(ecKey, bytesOf(data, length), bytesOf(out->data, out->length));
+        }
+        if (!rsaOf(key)) return kUnusableKey;
+        RsaOperation operation{key, flags};
+        if (!operation.recover(bytesOf(data, length))) return kDecryptionFailed;
+        return writeBlob(*out, operation.output());
+    });
+}
+
+int QXXCrypt_PrivateEncrypt(const QXXCryptHandle* hPriKey, const void* data, int length, int flags,
+                            QXXCryptBlob* out) {
+    return guarded([&] {
+        EVP_PKEY* key = nullptr;
+        QX_TRY(unwrapKey(hPriKey, "hPriKey", kHandlePrivateKey, key));
+        if (!isRange(data, length) || !out) return kBadArgument;
+        if (ecKeyOf(key)) return signWithEcKey(key, bytesOf(data, length), *out);
+        if (!rsaOf(key)) return kUnusableKey;
+        RsaOperation operation{key, flags};
+        if (!operation.sign(bytesOf(data, length))) return operation.failure(kEncryptionFailed);
+        return writeBlob(*out, operation.output());
+    });
+}
+
+int QXXCrypt_PrivateDecrypt(const QXXCryptHandle* hPriKey, const void* data, int length, int flags,
+                            QXXCryptBlob* out) {
+    return guarded([&] {
+        EVP_PKEY* key = nullptr;
+        QX_TRY(unwrapKey(hPriKey, "hPriKey", kHandlePrivateKey, key));
+        if (!isRange(data, length) || !out) return kBadArgument;
+        if (!rsaOf(key)) return kUnusableKey;
+        RsaOperation operation{key, flags};
+        if (!operation.decrypt(bytesOf(data, length))) return kDecryptionFailed;
+        return writeBlob(*out, operation.output());
+    });
+}
+
+}  // namespace vela
