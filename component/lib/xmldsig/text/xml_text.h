@@ -1,0 +1,45 @@
+// XML as text, outside any parser: its code page, and its DOCTYPE.
+//
+// A template that comes as UTF-16 goes through encodeXmlTemplate. Then, as for one that comes as bytes:
+// XmlText_StripDoctype, XmlText_GetCodePage of the stripped text, the signing, XmlText_RestoreDoctype.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "support/owned.h"
+#include "xmldsig/model/codes.h"
+
+namespace vela {
+
+/// A text in a block of the runtime's heap.
+using RuntimeText = Owned<char, std::free>;
+
+inline constexpr int kNoCodePage = -1;
+
+/// The code page that the XML declaration names: UTF-8 when there is no name, Big5 for an unknown one.
+/// kNoCodePage for NULL, an empty name, or a declaration of more than 127 characters.
+int XmlText_GetCodePage(const char* text);
+int XmlText_GetCodePageW(const char16_t* text);
+
+/// The text from its XML declaration on, as bytes in the code page that this names. A character that the
+/// encoding lacks becomes a character reference. kUnwritableCharacter for one in a name, a comment or a
+/// processing instruction, for half a surrogate pair, and when the code page cannot be told.
+int encodeXmlTemplate(std::u16string_view text, std::string& out);
+
+/// The text from its XML declaration on, without the DOCTYPE of its prolog, in a block for std::free.
+/// A DOCTYPE that may declare attributes stays: a verifier will apply their defaults, so the signer must too.
+/// kXmlError for a NUL inside the text, which would hide what follows it.
+int XmlText_StripDoctype(const char* text, int length, char** out);
+
+/// The signed text behind the prolog of the unsigned one, if that has a DOCTYPE, in a block for std::free.
+int XmlText_RestoreDoctype(const char* unsignedText, int length, const char* signedText, char** out);
+
+/// The digest of a file, in a buffer for the table's `free` slot. kFileNotFound, or kUnusableFile for one
+/// that is empty or does not open.
+int XmlText_ReadFileToCallback(const char16_t* path, const DsigCryptoCallbacks* callbacks, int digestMethod,
+                               void* reserved, std::uint8_t** digest, int* digestLength);
+
+}  // namespace vela
