@@ -1,4 +1,4 @@
-// RSA, ECDSA and ECDH on a token. A key without a handle is searched for by its label, and a private one
+// RSA and ECDSA on a token. A key without a handle is searched for by its label, and a private one
 // needs the login. `*outLen` is the capacity of `out`, and then the length of the result.
 #pragma once
 
@@ -24,14 +24,5 @@ int encryptOnToken(QXXP11_Session& session, QXXP11_Object& key, CK_MECHANISM mec
                    std::uint8_t* out, CK_ULONG& outLen);
 int decryptOnToken(QXXP11_Session& session, QXXP11_Object& key, CK_MECHANISM mechanism, ByteView in,
                    std::uint8_t* out, CK_ULONG& outLen);
-
-/// With any other selector the result is the shared secret itself.
-inline constexpr unsigned kEcdhSha1Kdf = 0x101;
-
-/// Derives `*outLen` bytes, or 32 when that is 0 or `outLen` is NULL, from the private key and the peer's
-/// uncompressed point. `*outLen` does not change.
-int QXXP11_ECDHComputeKey(QXXP11_Session* session, QXXP11_Object* key, const std::uint8_t* peerPoint,
-                          CK_ULONG peerLen, const std::uint8_t* sharedData, CK_ULONG sharedLen,
-                          unsigned kdfSelector, std::uint8_t* out, const CK_ULONG* outLen);
 
 }  // namespace vela
