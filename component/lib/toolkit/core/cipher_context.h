@@ -14,6 +14,7 @@ struct QXXCryptCipherContext {
     const EVP_CIPHER* cipher = nullptr;
     SecretBytes key;
     SecretBytes iv;
+    std::size_t partialBlock = 0;  ///< The bytes of the message so far that fill no block.
 };
 
 }  // namespace vela

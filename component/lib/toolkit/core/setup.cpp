@@ -34,6 +34,24 @@ constexpr DigestAlias kDigestAliases[] = {
     {NID_ripemd160, "rmd160", "RIPEMD160"},
 };
 
+struct CipherAliases {
+    int type;
+    const char* names[4];
+};
+
+constexpr CipherAliases kCipherAliases[] = {
+    {NID_des_cbc, {"DES", "des"}},
+    {NID_idea_cbc, {"IDEA", "idea"}},
+    {NID_rc2_cbc, {"RC2", "rc2"}},
+    {NID_des_ede3_cbc, {"DES3", "des3"}},
+    {NID_desx_cbc, {"DESX", "desx"}},
+    {NID_bf_cbc, {"BF", "bf", "blowfish"}},
+    {NID_cast5_cbc, {"CAST", "cast", "CAST-cbc", "cast-cbc"}},
+    {NID_rc5_cbc, {"rc5", "RC5"}},
+};
+
+std::atomic<int> callersFlag{1};
+
 std::mutex setupMutex;
 std::atomic<bool> isSetUp{false};
 
@@ -83,6 +101,25 @@ void qxxCrypt_AddDigestWithAliases(const EVP_MD* digest) {
     for (const DigestAlias& entry : kDigestAliases) {
         if (entry.type == EVP_MD_get_type(digest)) EVP_add_digest_alias(entry.name, entry.alias);
     }
+}
+
+void qxxCrypt_AddCipherWithAliases(const EVP_CIPHER* cipher) {
+    if (!cipher) return;
+    EVP_add_cipher(cipher);
+    for (const auto& [type, aliases] : kCipherAliases) {
+        if (type != EVP_CIPHER_get_nid(cipher)) continue;
+        for (const char* alias : aliases) {
+            if (alias) EVP_add_cipher_alias(OBJ_nid2sn(type), alias);
+        }
+    }
+}
+
+void qxxCrypt_SetFlag(int value) {
+    callersFlag = value;
+}
+
+int qxxCrypt_GetFlag() {
+    return callersFlag;
 }
 
 }  // namespace vela

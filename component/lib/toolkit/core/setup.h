@@ -16,4 +16,11 @@ void QXXCrypt_Cleanup();
 /// Adds a digest to OpenSSL's name table, with its customary aliases.
 void qxxCrypt_AddDigestWithAliases(const EVP_MD* digest);
 
+/// The same for a cipher.
+void qxxCrypt_AddCipherWithAliases(const EVP_CIPHER* cipher);
+
+/// A process-wide setting that the toolkit only keeps for its callers. It is 1 at first.
+void qxxCrypt_SetFlag(int value);
+int qxxCrypt_GetFlag();
+
 }  // namespace vela

@@ -26,7 +26,7 @@ int QXXCrypt_EncryptUpdate(QXXCryptHandle* hKey, const void* in, int inLength, s
 int QXXCrypt_EncryptFinal(QXXCryptHandle* hKey, std::uint8_t* tag, int tagLength, std::uint8_t* out,
                           int* outLength, int flags);
 
-/// GCM fails without a tag.
+/// GCM fails without a tag, and gives kBadArgument for one below kGcmTagSize.
 int QXXCrypt_DecryptInit(QXXCryptHandle* hKey, const void* iv, const void* aad, int aadLength,
                          const void* tag, int tagLength, int flags);
 int QXXCrypt_DecryptUpdate(QXXCryptHandle* hKey, const void* in, int inLength, std::uint8_t* out,
@@ -34,6 +34,14 @@ int QXXCrypt_DecryptUpdate(QXXCryptHandle* hKey, const void* in, int inLength, s
 
 /// Fails for wrong padding or a wrong tag; the text that the updates gave must then not be used.
 int QXXCrypt_DecryptFinal(QXXCryptHandle* hKey, std::uint8_t* out, int* outLength, int flags);
+
+// The update and the final step in one, after an init.
+
+int encryptMessage(QXXCryptHandle* hKey, ByteView message, std::uint8_t* tag, int tagLength, int flags,
+                   OwnedBlob& out);
+
+/// `out` is filled also when only the final step fails.
+int decryptMessage(QXXCryptHandle* hKey, ByteView ciphertext, int flags, OwnedBlob& out);
 
 // A whole message, into a new block that ends in a zero byte and that the caller frees with qxxCrypt_free.
 

@@ -28,6 +28,8 @@ enum QXXCryptSymMode : int {
     kModeCtr = 0x100,
 };
 
+inline constexpr int kDesKeySize = 8;
+
 template <>
 struct HandleTraits<QXXCryptCipherContext> : HeldAs<kHandleCipher> {};
 

@@ -1,8 +1,6 @@
 // Elliptic-curve key agreement, with a key in memory or on a token.
 #pragma once
 
-#include <openssl/evp.h>
-
 #include <cstdint>
 
 #include "toolkit/core/handle.h"
@@ -16,9 +14,5 @@ namespace vela {
 int QXXCrypt_ECDHComputeKey(const QXXCryptHandle* hPriKey, const QXXCryptHandle* hEphemeralPubKey,
                             const void* sharedInfo, int sharedInfoLength, int outLength, int flags,
                             std::uint8_t** out);
-
-/// The concatenation KDF of NIST SP 800-56A: 1, or 0 on failure. No length may exceed 2^30.
-int qxxECDH_KDF_NIST(std::uint8_t* out, int outLength, const void* secret, int secretLength,
-                     const void* sharedInfo, int sharedInfoLength, const EVP_MD* digest);
 
 }  // namespace vela
