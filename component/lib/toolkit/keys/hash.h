@@ -6,21 +6,9 @@
 #include "support/bytes.h"
 #include "support/owned.h"
 #include "toolkit/core/handle.h"
+#include "toolkit/core/hash_id.h"
 
 namespace vela {
-
-/// The low four bits of hash and sign flags.
-enum QXXCryptHashAlg : int {
-    kHashDefault = 0,  ///< SHA-1.
-    kHashMd5 = 1,
-    kHashSha1 = 2,
-    kHashSha224 = 3,
-    kHashSha256 = 4,
-    kHashSha384 = 5,
-    kHashSha512 = 6,
-};
-
-inline constexpr int kHashIdMask = 0x0F;
 
 struct HashAlgorithm {
     QXXCryptHashAlg id;  ///< Never kHashDefault.
