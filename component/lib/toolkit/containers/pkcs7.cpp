@@ -1,5 +1,7 @@
 #include "toolkit/containers/pkcs7.h"
 
+#include <new>
+
 #include "toolkit/core/asn1_method.h"
 
 namespace vela {
@@ -40,6 +42,45 @@ const QXXCryptASN1Method* qxxCrypt_ASN1_SignerInfoMethod() {
                                                 qxxCrypt_ASN1_DecodeSignerInfo, nullptr, nullptr,
                                                 qxxCrypt_ASN1_FreeSignerInfo};
     return &kMethod;
+}
+
+Pkcs7Ptr newSignedData(bool detached) {
+    Pkcs7Ptr message{PKCS7_new()};
+    if (!message || !PKCS7_set_type(message.get(), NID_pkcs7_signed) ||
+        !PKCS7_content_new(message.get(), NID_pkcs7_data))
+        throw std::bad_alloc{};
+    PKCS7_set_detached(message.get(), detached);
+    return message;
+}
+
+SignerInfoPtr copyOf(const PKCS7_SIGNER_INFO* info) {
+    return SignerInfoPtr{
+        static_cast<PKCS7_SIGNER_INFO*>(ASN1_item_dup(ASN1_ITEM_rptr(PKCS7_SIGNER_INFO), info))};
+}
+
+bool isSignedData(const PKCS7* message) {
+    return PKCS7_type_is_signed(message) && message->d.sign;
+}
+
+bool holdsCertificates(const PKCS7* message) {
+    return isSignedData(message) ||
+           (PKCS7_type_is_signedAndEnveloped(message) && message->d.signed_and_enveloped);
+}
+
+STACK_OF(X509) * carriedCertificates(const PKCS7* message) {
+    if (!holdsCertificates(message)) return nullptr;
+    return isSignedData(message) ? message->d.sign->cert : message->d.signed_and_enveloped->cert;
+}
+
+std::optional<ByteView> carriedContent(const PKCS7* message) {
+    if (!isSignedData(message)) return std::nullopt;
+    const ASN1_OCTET_STRING* content = PKCS7_get_octet_string(message->d.sign->contents);
+    if (!content) return std::nullopt;
+    return octetsOf(content);
+}
+
+ByteView octetsOf(const ASN1_STRING* string) {
+    return bytesOf(ASN1_STRING_get0_data(string), ASN1_STRING_length(string));
 }
 
 }  // namespace vela

@@ -1,7 +1,10 @@
 // PKCS#7 messages and their signer infos as handles.
 #pragma once
 
+#include <openssl/objects.h>
 #include <openssl/pkcs7.h>
+
+#include <optional>
 
 #include "support/owned.h"
 #include "toolkit/core/handle.h"
@@ -22,5 +25,26 @@ const QXXCryptASN1Method* qxxCrypt_ASN1_SignerInfoMethod();
 
 template <>
 struct HandleTraits<PKCS7_SIGNER_INFO> : HeldAs<kHandleSignerInfo, qxxCrypt_ASN1_SignerInfoMethod> {};
+
+/// Signed data of the content type id-data, with no signer yet. Throws std::bad_alloc.
+Pkcs7Ptr newSignedData(bool detached);
+
+/// NULL when it cannot be encoded and decoded again.
+SignerInfoPtr copyOf(const PKCS7_SIGNER_INFO* info);
+
+// A decoded message may name a type and have no body. OpenSSL does not always check for that; these do.
+
+bool isSignedData(const PKCS7* message);
+
+/// Whether the message is of a type that has signers and certificates.
+bool holdsCertificates(const PKCS7* message);
+
+/// Lends the certificates of a message; NULL when it has none.
+STACK_OF(X509) * carriedCertificates(const PKCS7* message);
+
+/// Lends the content of signed data; nothing when that is detached or no string of octets.
+std::optional<ByteView> carriedContent(const PKCS7* message);
+
+ByteView octetsOf(const ASN1_STRING* string);
 
 }  // namespace vela
