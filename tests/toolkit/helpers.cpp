@@ -10,13 +10,10 @@
 #include "toolkit/x509/certificate.h"
 
 namespace vela::test {
-namespace {
 
 void require(int result) {
     if (result != kOk) throw std::runtime_error("result code " + std::to_string(result));
 }
-
-}  // namespace
 
 HandlePtr decode(int type, std::string_view data, int flags) {
     HandlePtr handle;

@@ -8,6 +8,9 @@
 
 namespace vela::test {
 
+/// For a step that is not the one under test.
+void require(int result);
+
 /// A handle of the type, decoded from DER, or from text with kDecodeText.
 HandlePtr decode(int type, std::string_view data, int flags = 0);
 
