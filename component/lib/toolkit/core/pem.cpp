@@ -12,11 +12,13 @@ namespace vela {
 namespace {
 
 constexpr std::size_t kLongestLabel = 110;
+constexpr char kDashes[] = "-----";
+constexpr std::string_view kBegin = "-----BEGIN ";
 
 struct Armour {
     explicit Armour(std::string_view label)
-        : begin("-----BEGIN " + std::string{label} + "-----"),
-          end("-----END " + std::string{label} + "-----") {}
+        : begin(std::string{kBegin}.append(label) + kDashes),
+          end("-----END " + std::string{label} + kDashes) {}
 
     bool opens(std::string_view text) const {
         return text.size() > begin.size() + end.size() && text.starts_with(begin);
@@ -54,6 +56,12 @@ int decodePem(std::string_view text, std::string_view labels, QXXCryptBlob& out)
         }
     }
     return decodeBase64(trimEnd(text), out);
+}
+
+int decodeAnyPem(std::string_view text, QXXCryptBlob& out) {
+    text = trimStart(text);
+    const std::string_view label = text.starts_with(kBegin) ? text.substr(kBegin.size()) : "";
+    return decodePem(text, label.substr(0, label.find(kDashes)), out);
 }
 
 int encodePem(ByteView bytes, std::string_view label, QXXCryptBlob& out) {

@@ -12,10 +12,13 @@ namespace vela {
 /// line is ignored. kMalformedData for armour that is not closed, kBadBase64 for another label.
 int decodePem(std::string_view text, std::string_view labels, QXXCryptBlob& out);
 
+/// The same, whatever the label.
+int decodeAnyPem(std::string_view text, QXXCryptBlob& out);
+
 /// Base64 in lines of 64 characters, with armour unless the label is empty.
 int encodePem(ByteView bytes, std::string_view label, QXXCryptBlob& out);
 
-/// The public forms of the two, which refuse empty input. The labels may be NULL.
+/// The public forms of decodePem and encodePem, which refuse empty input. The labels may be NULL.
 int QXXCrypt_PEMDecode(const char* text, int length, QXXCryptBlob* out, const char* labels);
 int QXXCrypt_PEMEncode(const void* bytes, int length, QXXCryptBlob* out, const char* label);
 
