@@ -58,4 +58,18 @@ int checkHandle(const QXXCryptHandle* handle, const char* name, QXXCryptHandleTy
     return handle->method == method ? kOk : refuseType(name, type, site);
 }
 
+int qxxCrypt_GetHandleObject(void** object, const QXXCryptHandle* handle, QXXCryptHandleType type) {
+    if (!object) return kBadArgument;
+    QX_TRY(checkHandle(handle, "pHandle", type));
+    *object = handle->object;
+    return kOk;
+}
+
+int qxxCrypt_GetHandleExtra(const void** extra, const QXXCryptHandle* handle, QXXCryptHandleType type) {
+    if (!extra) return kBadArgument;
+    QX_TRY(checkHandle(handle, "pHandle", type));
+    *extra = type == kHandlePkcs12 ? static_cast<const void*>(handle->p12Lists) : handle->keyOps;
+    return *extra ? kOk : kBadArgument;
+}
+
 }  // namespace vela

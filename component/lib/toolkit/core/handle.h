@@ -72,6 +72,10 @@ int checkHandle(const QXXCryptHandle* handle, const char* name, QXXCryptHandleTy
 int checkHandle(const QXXCryptHandle* handle, const char* name, QXXCryptHandleType type,
                 const QXXCryptASN1Method* method, CallSite site);
 
+/// Lend the handle's object, or its last field, after that check. A field that is NULL gives kBadArgument.
+int qxxCrypt_GetHandleObject(void** object, const QXXCryptHandle* handle, QXXCryptHandleType type);
+int qxxCrypt_GetHandleExtra(const void** extra, const QXXCryptHandle* handle, QXXCryptHandleType type);
+
 /// Says how handles hold a T. It is specialised beside each type, by deriving from HeldAs.
 template <class T>
 struct HandleTraits;

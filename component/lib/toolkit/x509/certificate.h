@@ -3,6 +3,7 @@
 
 #include <openssl/x509.h>
 
+#include "support/guard.h"
 #include "support/owned.h"
 #include "toolkit/core/handle.h"
 
@@ -15,5 +16,18 @@ const QXXCryptASN1Method* qxxCrypt_ASN1_CertMethod();
 
 template <>
 struct HandleTraits<X509> : HeldAs<kHandleCertificate, qxxCrypt_ASN1_CertMethod> {};
+
+/// The certificate's public key as a new handle; kCallFailed when it cannot be read.
+int wrapPublicKeyOf(X509* cert, QXXCryptHandle** out);
+
+/// A whole public function that reads a certificate: checks the handle and the output, and runs `reader`.
+template <class Reader>
+int readCert(const QXXCryptHandle* hCert, const void* out, Reader reader, CallSite site = {}) {
+    return guarded([&] {
+        X509* cert = nullptr;
+        QX_TRY(unwrap(hCert, "hCert", cert, site));
+        return out ? reader(cert) : kBadArgument;
+    });
+}
 
 }  // namespace vela

@@ -4,16 +4,13 @@
 
 #include <cstdint>
 
+#include "toolkit/x509/revocation.h"
 #include "toolkit/x509/store.h"
 
 namespace vela {
 
 /// The flag that adds the CRL checks. The certificate's own issuer must then have a CRL; those above it may.
 inline constexpr int kVerifyWithCrls = 0x2;
-
-/// The verify error of a revoked certificate is this plus its CRL entry's reason, 0 to 6 or 8. With any other
-/// reason, or none, it is X509_V_ERR_CERT_REVOKED.
-enum QXXCryptRevocationReason : int { kRevokedForReason = 4000 };
 
 struct ChainOptions {
     bool withCrls = false;

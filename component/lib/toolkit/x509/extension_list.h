@@ -35,4 +35,7 @@ int qxxCrypt_ExtensionToText(X509_EXTENSION* extension, QXXCryptAttrList* list, 
 /// The undecoded value. kCallFailed for NULL and for OCSP's CrlID and acceptableResponses.
 int qxxCrypt_ExtensionValue(X509_EXTENSION* extension, QXXCryptBlob* out, int* critical);
 
+/// How the extension readers fill a blob: kBufferTooSmall does not tell the length.
+int qxxCrypt_SetBlob(QXXCryptBlob& blob, ByteView bytes);
+
 }  // namespace vela

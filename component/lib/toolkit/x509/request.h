@@ -19,4 +19,10 @@ const QXXCryptASN1Method* qxxCrypt_ASN1_CertRequestMethod();
 template <>
 struct HandleTraits<X509_REQ> : HeldAs<kHandleCertRequest, qxxCrypt_ASN1_CertRequestMethod> {};
 
+/// The two halves of a signature that is made elsewhere. The first names the algorithm that suits the hash
+/// and the request's own key, and gives the digest to be signed. Both fail with kSigningFailed.
+int qxxCrypt_ASN1_CertRequestGetHash(QXXCryptHandle* handle, int hashId, QXXCryptBlob* out);
+int qxxCrypt_ASN1_CertRequestSetSignature(QXXCryptHandle* handle, int reserved, const void* signature,
+                                          int length);
+
 }  // namespace vela

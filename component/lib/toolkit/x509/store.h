@@ -12,6 +12,7 @@ namespace vela {
 inline constexpr int kCrlIssuerNotFound = 5401;
 
 using StorePtr = Owned<X509_STORE, X509_STORE_free>;
+using StoreContextPtr = Owned<X509_STORE_CTX, X509_STORE_CTX_free>;
 
 template <>
 struct HandleTraits<X509_STORE> : HeldAs<kHandleStore> {};
@@ -30,5 +31,8 @@ int QXXCrypt_AddCRLToStore(QXXCryptHandle* hStore, QXXCryptHandle* hCRL);
 
 /// The store's CRL that this certificate has issued, or NULL.
 CrlPtr qxxCrypt_GetCRL(X509_STORE* store, X509* issuer);
+
+/// What OpenSSL looks up issuers and verifies in. `untrusted` may be NULL. Throws std::bad_alloc.
+StoreContextPtr newStoreContext(X509_STORE* store, X509* cert, STACK_OF(X509) * untrusted);
 
 }  // namespace vela

@@ -1,0 +1,23 @@
+// What a CRL says about a certificate.
+#pragma once
+
+#include <openssl/x509.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace vela {
+
+/// The verify error of a revoked certificate is this plus its CRL entry's reason, 0 to 6 or 8. With any other
+/// reason, or none, it is X509_V_ERR_CERT_REVOKED.
+enum QXXCryptRevocationReason : int { kRevokedForReason = 4000 };
+
+/// X509_V_OK when the CRL does not list the certificate. Otherwise that verify error, and the date of the
+/// revocation if it can be read.
+int qxxCrypt_CheckRevoked(X509_CRL* crl, const X509* cert, std::optional<std::int64_t>& date);
+
+/// X509_V_OK when the issuer's CRL is current, does not revoke the certificate, and can be relied on for
+/// that; else the verify error. A revocation after `checkTime` does not count.
+int checkAgainstCrl(X509_CRL* crl, X509* issuer, const X509* cert, std::optional<std::int64_t> checkTime);
+
+}  // namespace vela

@@ -1,0 +1,194 @@
+#include "toolkit/x509/store.h"
+
+#include <openssl/x509v3.h>
+
+#include "support/guard.h"
+#include "support/hex.h"
+#include "support/log.h"
+#include "toolkit/core/asn1_values.h"
+#include "toolkit/core/der.h"
+#include "toolkit/core/pem.h"
+#include "toolkit/core/setup.h"
+#include "toolkit/keys/key_properties.h"
+#include "toolkit/x509/cert_list.h"
+
+namespace vela {
+namespace {
+
+constexpr char kLogSource[] = "QXXCrypt";
+
+using AuthorityKeyIdPtr = Owned<AUTHORITY_KEYID, AUTHORITY_KEYID_free>;
+using StoreLock = Owned<X509_STORE, X509_STORE_unlock>;
+
+StoreLock lock(X509_STORE* store) {
+    X509_STORE_lock(store);
+    return StoreLock{store};
+}
+
+/// Lends the first object of the type that `fits`. The store must be locked.
+template <class Predicate>
+X509_OBJECT* qxxCrypt_StoreFindObject(const X509_STORE* store, X509_LOOKUP_TYPE type, Predicate fits) {
+    for (X509_OBJECT* object : itemsOf<X509_OBJECT>(X509_STORE_get0_objects(store))) {
+        if (X509_OBJECT_get_type(object) == type && fits(object)) return object;
+    }
+    return nullptr;
+}
+
+AuthorityKeyIdPtr authorityKeyIdOf(const X509_CRL* crl) {
+    return AuthorityKeyIdPtr{static_cast<AUTHORITY_KEYID*>(
+        X509_CRL_get_ext_d2i(crl, NID_authority_key_identifier, nullptr, nullptr))};
+}
+
+/// Whether the two are of one issuer and one key, so that a store keeps only one of them.
+bool qxxCrypt_CRLMatch(const X509_CRL* a, const X509_CRL* b) {
+    if (X509_CRL_cmp(a, b) != 0) return false;
+    const AuthorityKeyIdPtr first = authorityKeyIdOf(a);
+    const AuthorityKeyIdPtr second = authorityKeyIdOf(b);
+    if (!first || !second) return !first && !second;
+    if (first->keyid && second->keyid && ASN1_OCTET_STRING_cmp(first->keyid, second->keyid) != 0)
+        return false;
+    return !first->serial || !second->serial || ASN1_INTEGER_cmp(first->serial, second->serial) == 0;
+}
+
+bool namesAsIssuer(const X509_CRL* crl, const X509* cert) {
+    return X509_NAME_cmp(X509_CRL_get_issuer(crl), X509_get_subject_name(cert)) == 0;
+}
+
+/// Whether the CRL points to the certificate by its name and, where they can have one, its key identifier.
+bool qxxCrypt_CheckCRLIssuer(const X509_CRL* crl, X509* cert) {
+    if (!namesAsIssuer(crl, cert)) return false;
+    if (X509_CRL_get_version(crl) == X509_CRL_VERSION_1 || !X509_get0_subject_key_id(cert)) return true;
+    const AuthorityKeyIdPtr id = authorityKeyIdOf(crl);
+    return id && X509_check_akid(cert, id.get()) == X509_V_OK;
+}
+
+CertPtr qxxCrypt_GetCRLIssuer(X509_STORE* store, const X509_CRL* crl) {
+    const StoreLock locked = lock(store);
+    const auto findCert = [&](auto isIssuer) {
+        return X509_OBJECT_get0_X509(qxxCrypt_StoreFindObject(store, X509_LU_X509, [&](X509_OBJECT* object) {
+            return isIssuer(crl, X509_OBJECT_get0_X509(object));
+        }));
+    };
+    if (X509* issuer = findCert(qxxCrypt_CheckCRLIssuer)) return shareCert(issuer);
+    // The name alone will do only for a store's first CRL.
+    const bool hasCrl = qxxCrypt_StoreFindObject(store, X509_LU_CRL, [](X509_OBJECT*) { return true; });
+    return hasCrl ? nullptr : shareCert(findCert(namesAsIssuer));
+}
+
+/// OpenSSL keeps a certificate that it is given twice only once.
+int qxxCrypt_StoreAddCert(X509_STORE* store, X509* cert) {
+    return X509_STORE_add_cert(store, cert) ? kOk : kOutOfMemory;
+}
+
+int qxxCrypt_StoreAddCRL(X509_STORE* store, X509_CRL* crl) {
+    Owned<X509_OBJECT, X509_OBJECT_free> added{X509_OBJECT_new()};
+    if (!added || !X509_OBJECT_set1_X509_CRL(added.get(), crl)) return kOutOfMemory;
+    const StoreLock locked = lock(store);
+    STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(store);
+    // The new one goes in first, so that a failure cannot leave the issuer without a CRL.
+    if (!sk_X509_OBJECT_push(objects, added.get())) return kOutOfMemory;
+    const X509_OBJECT* successor = added.release();
+    const auto isReplaced = [&](X509_OBJECT* object) {
+        return object != successor && qxxCrypt_CRLMatch(X509_OBJECT_get0_X509_CRL(object), crl);
+    };
+    while (X509_OBJECT* replaced = qxxCrypt_StoreFindObject(store, X509_LU_CRL, isReplaced))
+        X509_OBJECT_free(sk_X509_OBJECT_delete_ptr(objects, replaced));
+    return kOk;
+}
+
+/// In hex; empty for a key that is not RSA.
+std::string modulusOf(X509* cert) {
+    HandlePtr key;
+    OwnedBlob modulus;
+    if (wrapPublicKeyOf(cert, outPtr(key)) == kOk) qxxCrypt_KeyGetModulus(key.get(), &modulus);
+    return hexEncode(modulus.bytes());
+}
+
+int addVerifiedCrl(X509_STORE* store, X509_CRL* crl) {
+    const CertPtr issuer = qxxCrypt_GetCRLIssuer(store, crl);
+    if (!issuer) return kCrlIssuerNotFound;
+    EVP_PKEY* key = X509_get0_pubkey(issuer.get());
+    if (!key) return kCallFailed;
+    if (X509_CRL_verify(crl, key) <= 0) {
+        QX_DEBUG("CRL verify failed, N of public key = %s", modulusOf(issuer.get()).c_str());
+        return kCrlSignatureInvalid;
+    }
+    return qxxCrypt_StoreAddCRL(store, crl);
+}
+
+/// Adds the objects of the PEM blocks that the text begins with. `none` is the code for a text without any.
+template <class Owner, class Decoder, class Adder>
+int addBlocks(X509_STORE* store, std::string_view text, const char* label, Decoder decoder, Adder add,
+              int none) {
+    if (text.empty()) return kOk;
+    const char* cursor = text.data();
+    for (int result = none;; result = kOk) {
+        OwnedBlob der;
+        const int read =
+            qxxCrypt_PEMNextBlock(&cursor, text.data() + text.size(), label, &der.data, &der.length);
+        if (read == kOutOfMemory) return read;
+        const auto object = decodeDer<Owner>(der.bytes(), decoder);
+        if (!object) return result;
+        QX_TRY(add(store, object.get()));
+    }
+}
+
+}  // namespace
+
+int QXXCrypt_CreateStoreFromText(QXXCryptHandle** out, const char* certText, const char* crlText) {
+    return guarded([&] {
+        if (!out) return kBadArgument;
+        QXXCrypt_Init();
+        *out = nullptr;
+        StorePtr store{X509_STORE_new()};
+        if (!store) return kOutOfMemory;
+        QX_TRY(addBlocks<CertPtr>(store.get(), textOf(certText), "CERTIFICATE", d2i_X509,
+                                  qxxCrypt_StoreAddCert, kNotCertificate));
+        QX_TRY(addBlocks<CrlPtr>(store.get(), textOf(crlText), "X509 CRL", d2i_X509_CRL, addVerifiedCrl,
+                                 kNotCrl));
+        return wrap(std::move(store), out);
+    });
+}
+
+int QXXCrypt_AddCertToStore(QXXCryptHandle* hStore, QXXCryptHandle* hCert) {
+    return guarded([&] {
+        X509_STORE* store = nullptr;
+        QX_TRY(unwrap(hStore, "hStore", store));
+        X509* cert = nullptr;
+        QX_TRY(unwrap(hCert, "hCert", cert));
+        QX_TRY(qxxCrypt_StoreAddCert(store, cert));
+        X509_free(cert);
+        hCert->object = nullptr;
+        return kOk;
+    });
+}
+
+int QXXCrypt_AddCRLToStore(QXXCryptHandle* hStore, QXXCryptHandle* hCRL) {
+    return guarded([&] {
+        X509_STORE* store = nullptr;
+        QX_TRY(unwrap(hStore, "hStore", store));
+        X509_CRL* crl = nullptr;
+        QX_TRY(unwrap(hCRL, "hCRL", crl));
+        QX_TRY(addVerifiedCrl(store, crl));
+        X509_CRL_free(crl);
+        hCRL->object = nullptr;
+        return kOk;
+    });
+}
+
+CrlPtr qxxCrypt_GetCRL(X509_STORE* store, X509* issuer) {
+    const StoreLock locked = lock(store);
+    X509_CRL* crl =
+        X509_OBJECT_get0_X509_CRL(qxxCrypt_StoreFindObject(store, X509_LU_CRL, [&](X509_OBJECT* object) {
+            return qxxCrypt_CheckCRLIssuer(X509_OBJECT_get0_X509_CRL(object), issuer);
+        }));
+    return CrlPtr{crl && X509_CRL_up_ref(crl) ? crl : nullptr};
+}
+
+StoreContextPtr newStoreContext(X509_STORE* store, X509* cert, STACK_OF(X509) * untrusted) {
+    StoreContextPtr context{X509_STORE_CTX_new()};
+    if (!context || !X509_STORE_CTX_init(context.get(), store, cert, untrusted)) throw std::bad_alloc{};
+    return context;
+}
+
+}  // namespace vela
