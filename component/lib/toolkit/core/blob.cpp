@@ -28,6 +28,14 @@ int writeBlob(QXXCryptBlob& blob, ByteView bytes, Shortfall shortfall) {
     return kOk;
 }
 
+int writeBlock(ByteView bytes, char** out, int* length) {
+    OwnedBlob block;
+    QX_TRY(writeBlob(block, bytes));
+    *length = block.length;
+    *out = block.releaseText();
+    return kOk;
+}
+
 void QXXCrypt_FreeBlob(QXXCryptBlob* blob) {
     if (!blob || !blob->data) return;
     qxxCrypt_free(blob->data);

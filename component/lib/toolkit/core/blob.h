@@ -27,6 +27,9 @@ int reserveBlob(QXXCryptBlob& blob, std::size_t size, Shortfall shortfall = Shor
 /// Copies a finished result to the blob, by the blob rule.
 int writeBlob(QXXCryptBlob& blob, ByteView bytes, Shortfall shortfall = Shortfall::kReportNeeded);
 
+/// Hands `bytes` out as a new block that ends in a zero byte. A failure writes neither output.
+int writeBlock(ByteView bytes, char** out, int* length);
+
 /// Frees what the toolkit allocated, and empties the blob.
 void QXXCrypt_FreeBlob(QXXCryptBlob* blob);
 

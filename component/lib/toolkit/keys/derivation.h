@@ -7,13 +7,11 @@
 
 namespace vela {
 
-/// The flags that choose how a key is derived from a password.
-enum QXXCryptDerivation : int {
-    kDeriveDefault = 0,     ///< PBKDF2.
-    kDerivePbkdf1 = 0x100,  ///< With the hash id in the low four bits.
-    kDerivePbkdf2 = 0x200,
-    kDeriveMask = 0xF00,
-};
+// The flags that choose how a key is derived from a password.
+inline constexpr int kDeriveDefault = 0;     ///< PBKDF2.
+inline constexpr int kDerivePbkdf1 = 0x100;  ///< With the hash id in the low four bits.
+inline constexpr int kDerivePbkdf2 = 0x200;
+inline constexpr int kDeriveMask = 0xF00;
 
 // These three derive `keyLength` + `ivLength` bytes, and split them. Fewer than one iteration count as one.
 

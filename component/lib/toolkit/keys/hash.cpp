@@ -113,11 +113,7 @@ int qxxCrypt_EncodeDigestInfo(const void* digest, int length, int hashId, char**
         if (hashId < kHashDefault || hashId > kHashSha512) return kBadArgument;
         Bytes der;
         QX_TRY(encodeDigestInfo(hashById(hashId)->nid, bytesOf(digest, length), der));
-        OwnedBlob block;
-        QX_TRY(writeBlob(block, der));
-        *outLength = block.length;
-        *out = block.releaseText();
-        return kOk;
+        return writeBlock(der, out, outLength);
     });
 }
 
