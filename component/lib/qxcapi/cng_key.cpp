@@ -27,8 +27,11 @@ auto ownWith(BCRYPT_HANDLE object, Release release) {
 void offerPin(const QXXCAPI_KeyRecord& record, std::string_view pin) {
     std::vector<wchar_t, WipingAllocator<wchar_t>> wide(pin.size() + 1);
     const int count = MultiByteToWideChar(CP_ACP, 0, pin.data(), lengthOf(pin), wide.data(), lengthOf(pin));
-    // What is left of a PIN that does not convert would cost a try.
-    if (count <= 0) return void(callFailed(kLogSource, "MultiByteToWideChar"));
+    // A PIN that did not convert is empty, and would cost a try.
+    if (count <= 0) {
+        callFailed(kLogSource, "MultiByteToWideChar");
+        return;
+    }
     const auto size = static_cast<DWORD>((count + 1) * sizeof(wchar_t));
     checkStatus(kLogSource, "NCryptSetProperty",
                 record.cng->NCryptSetProperty(record.provider, NCRYPT_PIN_PROPERTY,
@@ -102,7 +105,7 @@ int signWithCng(QXXCAPI_KeyRecord& record, ByteView data, std::string_view pin, 
     Bytes signature;
     QX_TRY(signDigest(record, padding, digest, signature));
     // The card is not troubled for a signature that the caller has no room for.
-    if (out.data && out.length < lengthOf(signature) && rsa) return reserveBlob(out, signature.size());
+    if (rsa && out.data && out.length < lengthOf(signature)) return reserveBlob(out, signature.size());
     QX_TRY(signDigest(record, padding, digest, signature));
     if (rsa) return writeBlob(out, signature);
 
