@@ -2,16 +2,9 @@
 #pragma once
 
 #include "qxcapi/handle.h"
+#include "toolkit/core/subject_flags.h"
 
 namespace vela {
-
-/// The subject attributes that can be asked for. Of several, the first in this order counts.
-inline constexpr unsigned kSubjectCommonName = 0x10000;
-inline constexpr unsigned kSubjectEmail = 0x20000;
-inline constexpr unsigned kSubjectOrganization = 0x40000;
-inline constexpr unsigned kSubjectUnit = 0x80000;
-inline constexpr unsigned kSubjectCountry = 0x100000;
-inline constexpr unsigned kSubjectSerialNumber = 0x200000;
 
 /// The name in its encoded order, one relative name a line, with CR LF between the lines and no quotes.
 int QXXCAPI_CertGetIssuer(const QXXCAPIHandle* hCert, int reserved, wchar_t** out);

@@ -32,7 +32,7 @@ void offerPin(const QXXCAPI_KeyRecord& record, std::string_view pin) {
         callFailed(kLogSource, "MultiByteToWideChar");
         return;
     }
-    const auto size = static_cast<DWORD>((count + 1) * sizeof(wchar_t));
+    const DWORD size = toInt((count + 1) * sizeof(wchar_t));
     checkStatus(kLogSource, "NCryptSetProperty",
                 record.cng->NCryptSetProperty(record.provider, NCRYPT_PIN_PROPERTY,
                                               reinterpret_cast<BYTE*>(wide.data()), size, 0));

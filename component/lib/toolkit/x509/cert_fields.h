@@ -1,17 +1,11 @@
 // The fields of a certificate. A text result is a new block for qxxCrypt_free.
 #pragma once
 
+#include "toolkit/core/subject_flags.h"
 #include "toolkit/x509/cert_time.h"
 #include "toolkit/x509/certificate.h"
 
 namespace vela {
-
-/// The flags of QXXCrypt_CertGetSubject, which choose one attribute. The lowest one that is set holds.
-inline constexpr int kSubjectCommonName = 0x10000;
-inline constexpr int kSubjectEmail = 0x20000;
-inline constexpr int kSubjectOrganization = 0x40000;
-inline constexpr int kSubjectUnit = 0x80000;
-inline constexpr int kSubjectCountry = 0x100000;
 
 /// The size of the buffer for a version text, such as "V3".
 inline constexpr int kVersionTextSize = 3;
