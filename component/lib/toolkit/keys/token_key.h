@@ -25,6 +25,9 @@ struct TokenKeyLink {
     const HashAlgorithm* hash = nullptr;
     /// From the method: the result code of a failed operation.
     int result = kOk;
+    /// To the method: the caller will take OAEP with `hash` off the result of RSA_NO_PADDING, so a token that
+    /// has only OAEP will serve too.
+    bool callerRemovesOaep = false;
 };
 
 /// Attaches the link, or with NULL detaches it, which its owner does before freeing it. False when there is
@@ -46,7 +49,12 @@ public:
     KeyOperation(const KeyOperation&) = delete;
     KeyOperation& operator=(const KeyOperation&) = delete;
     ~KeyOperation() {
-        if (link_) link_->hash = nullptr;
+        if (link_) *link_ = {nullptr, link_->result};
+    }
+
+    /// See TokenKeyLink::callerRemovesOaep. Nothing is announced without a hash.
+    void announceOaep() const {
+        if (link_) link_->callerRemovesOaep = link_->hash != nullptr;
     }
 
     bool isOnToken() const { return link_ != nullptr; }
