@@ -1,6 +1,5 @@
 #include "rig/card.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -26,9 +25,7 @@ Card::~Card() {
 }
 
 std::string Card::modulePath() {
-    std::string path = "Z:" VELA_SOFTHSM_DLL;
-    std::ranges::replace(path, '/', '\\');
-    return path;
+    return windowsPath(VELA_SOFTHSM_DLL);
 }
 
 }  // namespace vela::rig

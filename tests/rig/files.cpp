@@ -1,5 +1,6 @@
 #include "rig/files.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -20,6 +21,12 @@ fs::path fromUtf8(const std::string& path) {
 
 std::string fixture(std::string_view name) {
     return std::string(VELA_FIXTURE_DIR "/").append(name);
+}
+
+std::string windowsPath(std::string_view path) {
+    std::string result = "Z:" + std::string{path};
+    std::ranges::replace(result, '/', '\\');
+    return result;
 }
 
 std::string readFile(const std::string& path) {

@@ -11,6 +11,9 @@ namespace vela::rig {
 /// The path of a file that scripts/make-fixtures generates, such as "pki/rsa.pem". Tests only read these.
 std::string fixture(std::string_view name);
 
+/// A full path of the host as Windows would write it, with the drive and backslashes.
+std::string windowsPath(std::string_view path);
+
 /// The bytes of a file.
 std::string readFile(const std::string& path);
 
