@@ -38,15 +38,16 @@ HandlePtr byOpenssl(std::string_view signer, const std::string& options = "-node
     return decode(kHandlePkcs7, opensslSign(signer, options));
 }
 
-/// The root's CRL, on which the fixture "rsa" stands for this reason.
-std::string crlRevoking(const std::string& reason) {
+/// The root's CRL, on which one of the fixtures stands.
+std::string crlRevoking(std::string_view name, const std::string& reason) {
     OwnedBlob serial;
-    require(QXXCrypt_CertGetSerialNumber(certificate("rsa").get(), 0, &serial));
+    require(QXXCrypt_CertGetSerialNumber(certificate(name).get(), 0, &serial));
     const rig::TempDir dir;
     rig::writeFile(dir / "index", "R\t491231000000Z\t200101000000Z," + reason + "\t" + toHex(serial.text()) +
                                       "\tunknown\t/CN=x\n");
-    rig::writeFile(dir / "config", "[authority]\ndatabase = " + dir / "index" + "\n");
-    openssl("ca -gencrl -config " + dir / "config" + " -name authority -md sha256 -crldays 1 -cert " +
+    rig::writeFile(dir / "config",
+                   "[root]\ndatabase = " + dir / "index" + "\n[key]\nauthorityKeyIdentifier = keyid\n");
+    openssl("ca -gencrl -config " + dir / "config" + " -name root -crlexts key -md sha256 -crldays 1 -cert " +
             pki("ca.pem") + " -keyfile " + pki("ca.key") + " -out " + dir / "crl");
     return rig::readFile(dir / "crl");
 }
@@ -155,9 +156,9 @@ TEST(Verify, TrustsCarriedCertificatesAsLinksButNotAsTheRoot) {
 TEST(Verify, ReportsRevocation) {
     const HandlePtr signature = sign("rsa", 0, 0);
     const std::pair<std::string, int> cases[] = {{"", kNoCrl},
-                                                 {rig::readFile(pki("ca.crl")), kOk},
-                                                 {crlRevoking("keyCompromise"), kCertRevoked + 1},
-                                                 {crlRevoking("removeFromCRL"), kCertRevoked}};
+                                                 {crlRevoking("ec256", "keyCompromise"), kOk},
+                                                 {crlRevoking("rsa", "keyCompromise"), kCertRevoked + 1},
+                                                 {crlRevoking("rsa", "removeFromCRL"), kCertRevoked}};
     for (const auto& [crl, result] : cases) {
         const HandlePtr store = storeOf({"ca"}, crl);
         EXPECT_EQ(verify(signature, {.flags = kVerifyWithCrls, .store = store.get()}), result);

@@ -33,11 +33,20 @@ constexpr unsigned kEnvelopeFlags = CMS_KEY_PARAM | CMS_BINARY;
 // reports success with garbage whenever the padding happens to be right.
 constexpr unsigned kDecryptFlags = CMS_BINARY | CMS_DEBUG_DECRYPT;
 
-bool setKeyParameters(CMS_RecipientInfo* recipient, const EVP_PKEY* key, int digestFlags) {
+/// OpenSSL would choose the AES key wrap for a DES key too, which is too short for it.
+bool chooseKeyWrap(CMS_RecipientInfo* recipient, const EVP_CIPHER* cipher) {
+    if (EVP_CIPHER_get_nid(cipher) != NID_des_cbc) return true;
+    EVP_CIPHER_CTX* context = CMS_RecipientInfo_kari_get0_ctx(recipient);
+    return context && EVP_EncryptInit_ex(context, EVP_des_ede3_wrap(), nullptr, nullptr, nullptr);
+}
+
+bool setKeyParameters(CMS_RecipientInfo* recipient, const EVP_PKEY* key, const EVP_CIPHER* cipher,
+                      int digestFlags) {
     EVP_PKEY_CTX* context = CMS_RecipientInfo_get0_pkey_ctx(recipient);
     const EVP_MD* digest = paddingHash(digestFlags).digest();
     const int type = EVP_PKEY_get_base_id(key);
-    if (type == EVP_PKEY_EC) return EVP_PKEY_CTX_set_ecdh_kdf_md(context, digest) > 0;
+    if (type == EVP_PKEY_EC)
+        return EVP_PKEY_CTX_set_ecdh_kdf_md(context, digest) > 0 && chooseKeyWrap(recipient, cipher);
     if (type != EVP_PKEY_RSA || (digestFlags & kPaddingMask) != kPaddingOaep) return true;
     return EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_OAEP_PADDING) > 0 &&
            EVP_PKEY_CTX_set_rsa_oaep_md(context, digest) > 0 &&
@@ -45,7 +54,7 @@ bool setKeyParameters(CMS_RecipientInfo* recipient, const EVP_PKEY* key, int dig
 }
 
 int addRecipients(CMS_ContentInfo* envelope, std::span<const QXXCryptHandle* const> recipients,
-                  int digestFlags) {
+                  const EVP_CIPHER* cipher, int digestFlags) {
     bool anyAdded = false;
     for (int index = 0; index < lengthOf(recipients); ++index) {
         X509* cert = nullptr;
@@ -55,7 +64,7 @@ int addRecipients(CMS_ContentInfo* envelope, std::span<const QXXCryptHandle* con
             QX_DEBUG("recipient %d is left out '%s'", index, lastErrorText().c_str());
             continue;
         }
-        if (!setKeyParameters(recipient, X509_get0_pubkey(cert), digestFlags)) return kCallFailed;
+        if (!setKeyParameters(recipient, X509_get0_pubkey(cert), cipher, digestFlags)) return kCallFailed;
         anyAdded = true;
     }
     return anyAdded ? kOk : kNotCertificate;
@@ -91,7 +100,7 @@ int QXXCrypt_EnvelopeEncrypt(const QXXCryptHandle* const* recipients, int count,
 
         const EnvelopePtr envelope{CMS_EnvelopedData_create(cipher)};
         if (!envelope) return kCallFailed;
-        QX_TRY(addRecipients(envelope.get(), {recipients, recipients + count}, digestFlags));
+        QX_TRY(addRecipients(envelope.get(), {recipients, recipients + count}, cipher, digestFlags));
         if (!CMS_set_detached(envelope.get(), 0) ||
             !CMS_final(envelope.get(), memoryReader(bytesOf(data, length)).get(), nullptr, kEnvelopeFlags)) {
             QX_DEBUG("CMS_final %d '%s'", lastErrorReason(), lastErrorText().c_str());

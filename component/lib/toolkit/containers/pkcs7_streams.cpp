@@ -63,9 +63,7 @@ EVP_CIPHER_CTX* appendCipher(BioPtr& chain, const EVP_CIPHER* cipher, bool encry
 }
 
 bool nameCipher(X509_ALGOR* algorithm, EVP_CIPHER_CTX* context) {
-    if (!X509_ALGOR_set0(algorithm, OBJ_nid2obj(EVP_CIPHER_CTX_get_type(context)), V_ASN1_NULL, nullptr))
-        return false;
-    return EVP_CIPHER_CTX_get_iv_length(context) == 0 ||
+    return X509_ALGOR_set0(algorithm, OBJ_nid2obj(EVP_CIPHER_CTX_get_type(context)), V_ASN1_NULL, nullptr) &&
            EVP_CIPHER_param_to_asn1(context, algorithm->parameter) > 0;
 }
 
