@@ -17,12 +17,16 @@ namespace vela {
 /// A text in a block of the runtime's heap.
 using RuntimeText = Owned<char, std::free>;
 
+/// Hands out the two texts as one, in a block for std::free; kOutOfMemory.
+int joinIntoRuntimeText(std::string_view first, std::string_view second, char** out);
+
 inline constexpr int kNoCodePage = -1;
 
 /// The code page that the XML declaration names: UTF-8 when there is no name, Big5 for an unknown one.
 /// kNoCodePage for NULL, an empty name, or a declaration of more than 127 characters.
 int XmlText_GetCodePage(const char* text);
 int XmlText_GetCodePageW(const char16_t* text);
+int declaredCodePage(std::string_view text);
 
 /// The text from its XML declaration on, as bytes in the code page that this names. A character that the
 /// encoding lacks becomes a character reference. kUnwritableCharacter for one in a name, a comment or a

@@ -1,0 +1,92 @@
+#include "xmldsig/documents/document.h"
+
+#include "support/text.h"
+#include "xmldsig/model/identifiers.h"
+#include "xmldsig/text/encoding.h"
+#include "xmldsig/text/markup.h"
+#include "xmldsig/text/xml_text.h"
+
+namespace vela {
+namespace {
+
+bool isSignature(const xmlNode* node) {
+    if (!isElement(node) || !equalsIgnoreCase(textOf(node->name), "Signature")) return false;
+    if (namespaceOf(node) == kDsigNamespace) return true;
+    for (const xmlNode* child = node->children; child; child = child->next) {
+        if (isElement(child) && textOf(child->name) == "SignedInfo") return true;
+    }
+    return false;
+}
+
+void dsigAddSignatureDocument(xmlNode* signature, DsigDomDocument& document) {
+    document.signatures.push_back(signature);
+    signature->_private = signature;
+}
+
+std::unordered_map<std::string_view, xmlNode*> indexById(xmlNode* root) {
+    std::unordered_map<std::string_view, xmlNode*> index;
+    for (xmlNode* node = root; node; node = nextNode(node, root)) {
+        if (!isElement(node)) continue;
+        for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
+            const std::string_view name = textOf(attribute->name);
+            if (name != "Id" && name != "id") continue;
+            xmlNode*& holder = index.try_emplace(valueOf(attribute), node).first->second;
+            if (holder != node) holder = nullptr;
+        }
+    }
+    return index;
+}
+
+}  // namespace
+
+DocumentPtr dsigNewDomDocument() {
+    auto document = std::make_shared<DsigDomDocument>();
+    document->xml.tree.reset(allocated(xmlNewDoc(nullptr)));
+    return document;
+}
+
+int dsigLoadSignatureXml(std::string_view text, DocumentPtr& out) {
+    text = withoutByteOrderMark(text);
+    const int codePage = declaredCodePage(text);
+    if (codePage == kNoCodePage) return kUnknownCodePage;
+    OptionalText converted;
+    if (codePage != kCodePageUtf8) {
+        converted = toUtf8(codePage, text);
+        if (!converted) return kXmlError;
+        text = *converted;
+    }
+    const Prolog prolog = prologOf(text);
+    // Only if the parser sees the same prolog can it be written back as it is. It would guess at an encoding
+    // for a text that begins with anything else.
+    if (firstPiece(text.substr(prolog.text.size())).kind != Markup::kTag) return kXmlError;
+
+    auto document = std::make_shared<DsigDomDocument>();
+    QX_TRY(parseXml(text, document->xml));
+    document->codePage = codePage;
+    document->prolog = prolog.text;
+    document->size = text.size();
+    dsigFindSignatureElements(*document);
+    out = std::move(document);
+    return kOk;
+}
+
+void dsigFindSignatureElements(DsigDomDocument& document) {
+    document.signatures.clear();
+    xmlNode* root = document.root();
+    for (xmlNode* node = root; node;) {
+        if (isSignature(node)) {
+            dsigAddSignatureDocument(node, document);
+            node = nextNodeOutside(node, root);
+        } else {
+            node = nextNode(node, root);
+        }
+    }
+}
+
+xmlNode* dsigC14nFindById(DsigDomDocument& document, std::string_view id) {
+    if (!document.elementsById) document.elementsById = indexById(document.root());
+    const auto found = document.elementsById->find(id);
+    return found == document.elementsById->end() ? nullptr : found->second;
+}
+
+}  // namespace vela

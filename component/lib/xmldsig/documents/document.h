@@ -1,0 +1,54 @@
+// A loaded document. There is one tree: the document without its Signatures, and each Signature on its own,
+// are views of it.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "support/code_page.h"
+#include "xmldsig/documents/parser.h"
+#include "xmldsig/documents/tree.h"
+
+namespace vela {
+
+struct DsigDomDocument {
+    ParsedXml xml;
+    unsigned codePage = kCodePageUtf8;
+    /// All that precedes the first element, as it was written, in UTF-8.
+    std::string prolog;
+    /// The size of the loaded text, as a guess at the size of texts made from it.
+    std::size_t size = 0;
+    bool keepsDigestValues = false;
+    /// The Signatures that lie inside no other, in document order.
+    std::vector<xmlNode*> signatures;
+    /// Made on demand, and dropped by whatever changes an element. NULL for an Id that several elements have.
+    std::optional<std::unordered_map<std::string_view, xmlNode*>> elementsById;
+    /// Handles may point at a node that was taken out of the tree, so it lives as long as the document.
+    std::vector<XmlNodePtr> removed;
+
+    xmlNode* root() const { return xmlDocGetRootElement(xml.tree.get()); }
+};
+
+using DocumentPtr = std::shared_ptr<DsigDomDocument>;
+
+/// A document in UTF-8 that has no element yet.
+DocumentPtr dsigNewDomDocument();
+
+/// Loads a text in the code page that it declares: kUnknownCodePage, kXmlError.
+int dsigLoadSignatureXml(std::string_view text, DocumentPtr& out);
+
+/// Makes the list of Signatures. One is an element of that name, in any case, which is in the namespace of
+/// XML-Signature or has a SignedInfo child.
+void dsigFindSignatureElements(DsigDomDocument& document);
+
+/// Whether the node is on its document's list of Signatures.
+inline bool isListedSignature(const xmlNode* node) {
+    return node->_private == node;
+}
+
+/// The element with an attribute "Id" or "id", in any namespace, of this value. NULL when there is none, and
+/// when there are several: which of them a Reference means would then be each reader's guess.
+xmlNode* dsigC14nFindById(DsigDomDocument& document, std::string_view id);
+
+}  // namespace vela

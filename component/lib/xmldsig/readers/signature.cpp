@@ -1,0 +1,69 @@
+#include "xmldsig/readers/signature.h"
+
+#include <utility>
+
+#include "xmldsig/writers/writers.h"
+
+namespace vela {
+namespace {
+
+struct Match {
+    xmlNode* signature = nullptr;
+    xmlNode* element = nullptr;
+};
+
+/// Any "Id" goes before any "id".
+Match findInSignatures(const DsigDomDocument& document, std::string_view id) {
+    for (const char* name : {"Id", "id"}) {
+        for (xmlNode* signature : document.signatures) {
+            for (xmlNode* node = signature; node; node = nextNode(node, signature)) {
+                if (isElement(node) && attributeOf(node, name) == id) return {signature, node};
+            }
+        }
+    }
+    return {};
+}
+
+int readMethods(const xmlNode* signedInfo, const DsigSite& site, DsigSignatureContext& context) {
+    QX_TRY(readAlgorithm(site.part(signedInfo, "CanonicalizationMethod"), kCanonicalizationMethods,
+                         kUnknownCanonicalization, context.canonicalization));
+    return readAlgorithm(site.part(signedInfo, "SignatureMethod"), kSignatureMethods, kUnknownSignatureMethod,
+                         context.signatureMethod);
+}
+
+}  // namespace
+
+int dsigParseSignature(const DsigSite& site, ReadMode mode, DsigSignatureContext& context) {
+    context.site = site;
+    context.id = dsigGetIdAttribute(site.signature);
+    xmlNode* signedInfo = site.signedInfo();
+    if (!signedInfo) return kXmlError;
+    QX_TRY(readMethods(signedInfo, site, context));
+    if (mode == ReadMode::kParse) QX_TRY(readText(site.signatureValue(), context.signatureValue));
+
+    const auto addedReferences = std::exchange(context.references, {});
+    QX_TRY(dsigReadReferences(signedInfo, site, mode, context.references));
+    QX_TRY(dsigBuildReferences(addedReferences, signedInfo, site));
+    QX_TRY(context.references.add(addedReferences.count(), addedReferences.array()));
+
+    QX_TRY(context.keyInfo ? dsigBuildKeyInfo(*context.keyInfo, site)
+                           : dsigReadKeyInfo(site, context.keyInfo));
+
+    const auto addedObjects = std::exchange(context.objects, {});
+    QX_TRY(dsigReadObjects(site, context.objects));
+    QX_TRY(dsigBuildObjects(addedObjects, site));
+    return context.objects.add(addedObjects.count(), addedObjects.array());
+}
+
+int dsigFindSignatureById(const DocumentPtr& document, std::string_view id, DsigSignatureContext& context) {
+    xmlNode* signature = findInSignatures(*document, id).signature;
+    return signature ? dsigParseSignature({document, signature}, ReadMode::kParse, context) : kNotFound;
+}
+
+int dsigLocateSignature(const DocumentPtr& document, DsigSignatureContext& context) {
+    if (!context.id) return kBadArgument;
+    xmlNode* element = findInSignatures(*document, *context.id).element;
+    return element ? dsigParseSignature({document, element}, ReadMode::kTemplate, context) : kNotFound;
+}
+
+}  // namespace vela

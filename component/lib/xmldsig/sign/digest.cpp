@@ -1,0 +1,107 @@
+#include "xmldsig/sign/digest.h"
+
+#include <algorithm>
+
+#include "support/base64.h"
+#include "support/text.h"
+#include "xmldsig/readers/readers.h"
+#include "xmldsig/sign/callbacks.h"
+#include "xmldsig/sign/resolver.h"
+#include "xmldsig/text/markup.h"
+#include "xmldsig/writers/element.h"
+
+namespace vela {
+namespace {
+
+bool isApplied(const Counted<DsigTransform>& transform) {
+    const int algorithm = transform->algorithm;
+    return algorithm == kDsigC14n || algorithm == kDsigC14nWithComments || algorithm == kDsigEnveloped;
+}
+
+/// Comments survive only when every canonicalisation on the way keeps them.
+int methodOf(const DsigReference& reference) {
+    const bool keeps = hasTransform(reference, kDsigC14nWithComments) && !hasTransform(reference, kDsigC14n);
+    return keeps ? kDsigC14nWithComments : kDsigC14n;
+}
+
+Fragment fragmentOf(std::string_view uri) {
+    return Fragment{uri.substr(1)};
+}
+
+int canonicalDocument(const DsigReference& reference, const DsigDomDocument& document, Whitespace whitespace,
+                      std::string& out) {
+    // Nothing would be left to sign.
+    if (isListedSignature(document.root())) return kOutOfMemory;
+    return canonicalize(document, methodOf(reference),
+                        {.signatures = Signatures::kLeftOut, .whitespace = whitespace}, out);
+}
+
+int canonicalElement(const DsigReference& reference, const DsigSite& site, Whitespace whitespace,
+                     std::string& out) {
+    const xmlNode* target = targetOf(reference, *site.document);
+    if (!target) return kNotFound;
+    Selection selection{.whitespace = whitespace};
+    if (hasTransform(reference, kDsigEnveloped)) {
+        if (isWithin(target, site.signature)) return kNotFound;
+        selection.leftOut = site.signature;
+    } else if (isWithin(reference.node.digestValue, target)) {
+        // Writing the digest would change the data, and so no verifier could ever agree.
+        return kNotSupported;
+    }
+    // XML-Signature has a bare Id select an element without its comments.
+    const Fragment fragment = fragmentOf(*reference.uri);
+    const int method = fragment.form == Fragment::kBareId ? kDsigC14n : methodOf(reference);
+    return dsigC14nElementById(*site.document, method, fragment.text, selection, out);
+}
+
+}  // namespace
+
+bool hasTransform(const DsigReference& reference, int algorithm) {
+    return std::any_of(reference.transforms.begin(), reference.transforms.end(),
+                       [&](const auto& transform) { return transform->algorithm == algorithm; });
+}
+
+const xmlNode* targetOf(const DsigReference& reference, DsigDomDocument& document) {
+    if (!reference.uri || !reference.uri->starts_with('#')) return nullptr;
+    return dsigC14nFindById(document, fragmentOf(*reference.uri).text);
+}
+
+int dsigComputeReferenceDigest(const DsigReference& reference, const DsigSignatureContext& context,
+                               Whitespace whitespace, Bytes& out) {
+    std::string prepared;
+    std::string_view data;
+    if (isSameDocument(reference)) {
+        const DsigSite& site = context.site;
+        if (!std::all_of(reference.transforms.begin(), reference.transforms.end(), isApplied))
+            return kNotSupported;
+        QX_TRY(reference.uri->empty() ? canonicalDocument(reference, *site.document, whitespace, prepared)
+                                      : canonicalElement(reference, site, whitespace, prepared));
+        data = prepared;
+    } else {
+        QX_TRY(resolveThroughAny(context.sources, reference.uri, data));
+        if (whitespace == Whitespace::kStripped) data = prepared = dsigStripInterTagWhitespace(data);
+    }
+    return runSlot(context.callbacks, &DsigCryptoCallbacks::digest, reference.digestMethod, data, out);
+}
+
+int storeDigest(DsigReference& reference, ByteView digest) {
+    reference.digestValue = base64Encode(digest, Base64Layout::kFlat);
+    return setText(*reference.node.site.document, reference.node.digestValue, *reference.digestValue);
+}
+
+int dsigDigestReference(DsigReference& reference, const DsigSignatureContext& context) {
+    if (context.site.document->keepsDigestValues) {
+        QX_TRY(readText(reference.node.digestValue, reference.digestValue));
+        if (!trim(*reference.digestValue).empty()) return kOk;
+    }
+    Bytes digest;
+    QX_TRY(dsigComputeReferenceDigest(reference, context, Whitespace::kKept, digest));
+    return storeDigest(reference, digest);
+}
+
+int dsigDigestReferences(const HandleList<DsigReference>& references, const DsigSignatureContext& context) {
+    for (const auto& reference : references) QX_TRY(dsigDigestReference(*reference, context));
+    return kOk;
+}
+
+}  // namespace vela

@@ -1,0 +1,35 @@
+// The digests of References.
+//
+// The empty URI stands for the document without any of its Signatures, "#..." for one element of it; both are
+// digested in canonical form. Any other URI is resolved by the data sources and digested as it is, without
+// its Transforms.
+#pragma once
+
+#include "xmldsig/documents/canonical.h"
+#include "xmldsig/model/elements.h"
+
+namespace vela {
+
+inline bool isSameDocument(const DsigReference& reference) {
+    return reference.uri && (reference.uri->empty() || reference.uri->starts_with('#'));
+}
+
+bool hasTransform(const DsigReference& reference, int algorithm);
+
+/// The element that a URI of the form "#..." names; else NULL.
+const xmlNode* targetOf(const DsigReference& reference, DsigDomDocument& document);
+
+/// The digest of the Reference's data, by the context's site, data sources and callbacks.
+/// kNotFound or kFileNotFound when there is no such data. kNotSupported for a Transform other than
+/// canonicalisation and the enveloped one, and for data that holds the Reference's own DigestValue.
+int dsigComputeReferenceDigest(const DsigReference& reference, const DsigSignatureContext& context,
+                               Whitespace whitespace, Bytes& out);
+
+/// Writes a digest into the Reference's DigestValue element (else kXmlError) and into its handle.
+int storeDigest(DsigReference& reference, ByteView digest);
+
+/// Computes and stores the digest, unless the document keeps its DigestValues and the Reference has one.
+int dsigDigestReference(DsigReference& reference, const DsigSignatureContext& context);
+int dsigDigestReferences(const HandleList<DsigReference>& references, const DsigSignatureContext& context);
+
+}  // namespace vela

@@ -1,0 +1,37 @@
+// The signing operations. Each finds the Signature with the context's Id in the document, and all but
+// dsigGetCanonicalSignedInfo leave the resulting text in the context.
+#pragma once
+
+#include "xmldsig/model/elements.h"
+
+namespace vela {
+
+int dsigSignTemplate(DsigSignatureContext& context, const DocumentPtr& document);
+
+int dsigCalcTemplateDigest(DsigSignatureContext& context, const DocumentPtr& document);
+int dsigSignDigestedTemplate(DsigSignatureContext& context, const DocumentPtr& document);
+
+int dsigGetCanonicalSignedInfo(DsigSignatureContext& context, const DocumentPtr& document, std::string& out);
+int dsigSetSignatureValue(DsigSignatureContext& context, const DocumentPtr& document, std::string_view text);
+
+/// Builds the Signature from the context instead of finding it.
+int dsigCreateAndSign(DsigSignatureContext& context);
+
+/// The document without its Signatures.
+int dsigGetDocumentXml(const DsigDomDocument& document, std::string& out);
+
+// Their steps, on a context that has its site.
+
+/// The Manifests of all its Objects. They come first, for SignedInfo may cover them.
+int digestManifests(const DsigSignatureContext& context);
+
+/// The bytes that the SignatureValue is made over.
+int canonicalSignedInfo(const DsigSignatureContext& context, std::string& out);
+
+/// Has the data signed, and writes the SignatureValue and then the output.
+int signAndFinish(DsigSignatureContext& context, std::string_view data);
+
+/// Makes the document, as it stands, the context's output.
+int writeOutput(DsigSignatureContext& context);
+
+}  // namespace vela

@@ -1,0 +1,122 @@
+#include "xmldsig/text/xml_text.h"
+
+#include <algorithm>
+
+#include "support/code_page.h"
+#include "support/guard.h"
+#include "support/input_file.h"
+#include "support/text.h"
+#include "xmldsig/text/encoding.h"
+#include "xmldsig/text/markup.h"
+
+namespace vela {
+namespace {
+
+constexpr std::size_t kLongestDeclaration = 127;
+
+/// The encoding's name as the declaration gives it, which may be empty; UTF-8 when it gives none.
+std::string_view encodingName(std::string_view declaration) {
+    constexpr std::string_view kKeyword = "encoding";
+    const auto keyword = declaration.find(kKeyword);
+    if (keyword == declaration.npos) return "utf-8";
+    std::string_view value = trimStart(declaration.substr(keyword + kKeyword.size()), " \t\r\n=");
+    if (value.starts_with('"') || value.starts_with('\'')) value.remove_prefix(1);
+    return value.substr(0, value.find_first_of("\"'>?"));
+}
+
+/// As much of a text as can hold its declaration, with a stand-in for each character beyond ASCII.
+template <class Unit>
+std::string headOf(const Unit* text) {
+    std::string head;
+    for (; *text && head.size() < kLongestDeclaration; ++text) {
+        head += static_cast<std::make_unsigned_t<Unit>>(*text) < 0x80 ? static_cast<char>(*text) : '_';
+    }
+    return head;
+}
+
+}  // namespace
+
+int declaredCodePage(std::string_view text) {
+    const std::string_view head = text.substr(0, kLongestDeclaration);
+    if (!startsWithDeclaration(head)) return kCodePageUtf8;
+    const std::string_view declaration = head.substr(0, head.find('>'));
+    if (declaration.size() == kLongestDeclaration) return kNoCodePage;
+    const std::string_view name = encodingName(declaration);
+    if (name.empty()) return kNoCodePage;
+    if (equalsIgnoreCase(name, "utf-8")) return kCodePageUtf8;
+    return equalsIgnoreCase(name, "gb2312") ? kCodePageGb2312 : kCodePageBig5;
+}
+
+int joinIntoRuntimeText(std::string_view first, std::string_view second, char** out) {
+    *out = static_cast<char*>(std::malloc(first.size() + second.size() + 1));
+    if (!*out) return kOutOfMemory;
+    *std::ranges::copy(second, std::ranges::copy(first, *out).out).out = '\0';
+    return kOk;
+}
+
+int XmlText_GetCodePage(const char* text) {
+    return guardedOr(kNoCodePage, [&] { return text ? declaredCodePage(headOf(text)) : kNoCodePage; });
+}
+
+int XmlText_GetCodePageW(const char16_t* text) {
+    return guardedOr(kNoCodePage, [&] { return text ? declaredCodePage(headOf(text)) : kNoCodePage; });
+}
+
+int encodeXmlTemplate(std::u16string_view text, std::string& out) {
+    auto xml = fromWideExactly(kCodePageUtf8, text);
+    if (!xml) return kUnwritableCharacter;
+    xml->erase(0, xml->size() - fromDeclaration(*xml).size());
+    const int codePage = declaredCodePage(*xml);
+    if (codePage == kNoCodePage) return kUnwritableCharacter;
+    return encodeXml(codePage, std::move(*xml), out);
+}
+
+int XmlText_StripDoctype(const char* text, int length, char** out) {
+    return guarded([&] {
+        if (out) *out = nullptr;
+        if (!out || !isRange(text, length)) return kBadArgument;
+        const std::string_view xml = trimEnd(fromDeclaration(textOf(text, length)), {"\0", 1});
+        if (xml.find('\0') != xml.npos) return kXmlError;
+        const std::string_view doctype = prologOf(xml).doctype;
+        if (doctype.empty() || doctype.find("ATTLIST") != doctype.npos)
+            return joinIntoRuntimeText(xml, {}, out);
+        const std::size_t start = doctype.data() - xml.data();
+        return joinIntoRuntimeText(xml.substr(0, start), xml.substr(start + doctype.size()), out);
+    });
+}
+
+int XmlText_RestoreDoctype(const char* unsignedText, int length, const char* signedText, char** out) {
+    return guarded([&] {
+        if (out) *out = nullptr;
+        if (!out || !isRange(unsignedText, length) || !signedText) return kBadArgument;
+        const Prolog prolog = prologOf(fromDeclaration(textOf(unsignedText, length)));
+        const std::string_view xml = signedText;
+        if (prolog.doctype.empty()) return joinIntoRuntimeText(xml, {}, out);
+        // Signing changes nothing before the first element, so the one prolog can stand for the other.
+        return joinIntoRuntimeText(withCrLf(prolog.text), xml.substr(prologOf(xml).text.size()), out);
+    });
+}
+
+int XmlText_ReadFileToCallback(const char16_t* path, const DsigCryptoCallbacks* callbacks, int digestMethod,
+                               void* /*reserved*/, std::uint8_t** digest, int* digestLength) {
+    return guarded([&] {
+        if (!path || !callbacks || !callbacks->digest || !digest) return kBadArgument;
+        const FilePtr file{platform::openForReading(path)};
+        if (!file)
+            return fileErrorCode(platform::lastError()) == kFileNotFound ? kFileNotFound : kUnusableFile;
+        int size = 0;
+        QX_TRY(inputSize(file.get(), size));
+        if (size == 0) return kUnusableFile;
+        Bytes content(size);
+        QX_TRY(readExactly(file.get(), content));
+
+        int length = 0;
+        std::uint8_t* bytes = nullptr;
+        QX_TRY(callbacks->digest(digestMethod, size, content.data(), &length, &bytes));
+        *digest = bytes;
+        if (digestLength) *digestLength = length;
+        return kOk;
+    });
+}
+
+}  // namespace vela
