@@ -75,7 +75,8 @@ TEST_F(Coding, WritesAndReadsDerHeaders) {
         const std::uint8_t* cursor = der.data();
         std::array<int, 3> read{};
         EXPECT_EQ(qxxCAPI_ASN1_getObject(&cursor, &read[0], &read[1], &read[2], lengthOf(der)),
-                  (form == kDerPrimitive ? 0 : kDerConstructedBit) | (form == kDerIndefinite));
+                  (form == kDerPrimitive ? 0 : kDerConstructedBit) |
+                      (form == kDerIndefinite ? kDerIndefiniteBit : 0));
         EXPECT_EQ(read, (std::array{length, tag, tagClass}));
         EXPECT_EQ(cursor, end);
     }

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <limits>
 
 #include "support/guard.h"
-#include "toolkit/core/der.h"
 
 namespace vela {
 namespace {
@@ -27,16 +25,6 @@ int digitCount(int value, int digitBits) {
 
 void put(std::uint8_t** cursor, int byte) {
     *(*cursor)++ = static_cast<std::uint8_t>(byte);
-}
-
-std::optional<int> readHighTag(const std::uint8_t*& at, const std::uint8_t* end) {
-    int tag = 0;
-    while (at != end && tag <= std::numeric_limits<int>::max() >> kTagDigitBits) {
-        const int digit = *at++;
-        tag = tag << kTagDigitBits | (digit & kTagDigitMask);
-        if (!(digit & kMoreTagDigits)) return tag;
-    }
-    return std::nullopt;
 }
 
 /// The content of the universal element that `der` begins with, if it has this tag and these result bits.
@@ -85,22 +73,7 @@ SecretBytes integerContent(ByteView magnitude, bool negative) {
 }  // namespace
 
 int qxxCAPI_ASN1_getObject(const std::uint8_t** cursor, int* length, int* tag, int* tagClass, int remaining) {
-    if (!cursor || !*cursor || !length || !tag || !tagClass || remaining < 1) return kDerBadHeader;
-    const std::uint8_t* at = *cursor;
-    const std::uint8_t* end = at + remaining;
-    const int identifier = *at++;
-    const auto number = (identifier & kHighTag) == kHighTag ? readHighTag(at, end) : identifier & kHighTag;
-    int indefinite = 0;
-    int announced = 0;
-    if (!number || !qxxCrypt_ASN1_getLength(&at, &indefinite, &announced, static_cast<int>(end - at)))
-        return kDerBadHeader;
-    if (announced > end - at) return kDerBadHeader;
-
-    *cursor = at;
-    *length = announced;
-    *tag = *number;
-    *tagClass = identifier & kClassMask;
-    return (identifier & kDerConstructedBit) | (indefinite ? kDerIndefiniteBit : 0);
+    return qxxCrypt_ASN1_getHeader(cursor, length, tag, tagClass, remaining);
 }
 
 int qxxCAPI_ASN1_objectSize(DerForm form, int length, int tag) {

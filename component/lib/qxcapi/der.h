@@ -9,6 +9,7 @@
 
 #include "support/bytes.h"
 #include "toolkit/core/blob.h"
+#include "toolkit/core/der.h"
 
 namespace vela {
 
@@ -19,7 +20,6 @@ inline constexpr int kDerSequence = 16;
 /// The bits of qxxCAPI_ASN1_getObject's result.
 inline constexpr int kDerIndefiniteBit = 0x01;
 inline constexpr int kDerConstructedBit = 0x20;
-inline constexpr int kDerBadHeader = 0x80;
 
 /// How an element is written. The indefinite form applies to a length of 0 only.
 enum DerForm : int { kDerPrimitive, kDerConstructed, kDerIndefinite };
