@@ -54,6 +54,13 @@ std::string openssl(const std::string& arguments) {
     return result.output;
 }
 
+std::string throughOpenssl(const std::string& arguments, std::string_view input) {
+    const rig::TempDir dir;
+    rig::writeFile(dir / "in", input);
+    openssl(arguments + " -out " + dir / "out" + " <" + dir / "in");
+    return rig::readFile(dir / "out");
+}
+
 std::string fromHex(std::string_view hex) {
     return std::string{textOf(hexDecode(hex).value())};
 }

@@ -28,6 +28,9 @@ std::string pki(std::string_view file);
 /// The output of `openssl ARGUMENTS`, which must succeed.
 std::string openssl(const std::string& arguments);
 
+/// What `openssl ARGUMENTS` writes to its `-out` file, given this standard input.
+std::string throughOpenssl(const std::string& arguments, std::string_view input);
+
 std::string fromHex(std::string_view hex);
 std::string toHex(std::string_view bytes);
 

@@ -40,6 +40,20 @@ TEST(Setup, AddsDigestAliases) {
     EXPECT_EQ(EVP_MD_get_type(EVP_get_digestbyname("rmd160")), NID_ripemd160);
 }
 
+TEST(Setup, AddsCipherAliases) {
+    QXXCrypt_Init();
+    OBJ_NAME_remove("blowfish", OBJ_NAME_TYPE_CIPHER_METH);
+    qxxCrypt_AddCipherWithAliases(EVP_bf_cbc());
+    EXPECT_STREQ(OBJ_NAME_get("blowfish", OBJ_NAME_TYPE_CIPHER_METH | OBJ_NAME_ALIAS), "BF-CBC");
+}
+
+TEST(Setup, KeepsTheCallersFlag) {
+    EXPECT_EQ(qxxCrypt_GetFlag(), 1);
+    qxxCrypt_SetFlag(7);
+    EXPECT_EQ(qxxCrypt_GetFlag(), 7);
+    qxxCrypt_SetFlag(1);
+}
+
 TEST(Oid, OwnNamesTakePrecedence) {
     const struct {
         const char *text, *dotted, *shortName, *longName;
