@@ -140,7 +140,7 @@ TEST_F(CngKey, GetsThePinAsTerminatedUtf16) {
     DWORD size = 0;
     ASSERT_EQ(
         getProperty(record->provider, L"SmartCardPin", reinterpret_cast<BYTE*>(pin.data()), 32, &size, 0), 0);
-    EXPECT_EQ(pin.substr(0, size / 2), std::wstring(L"12345678", 9));
+    EXPECT_EQ(pin.substr(0, size / 2), std::wstring{L"12345678"} + L'\0');
 }
 
 TEST_F(CngKey, GivesAnEcdsaSignatureAsDer) {
