@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "toolkit/containers/pkcs8_conversion.h"
 #include "toolkit/keys/calls.h"
 #include "toolkit/keys/ecdh.h"
 #include "toolkit/keys/key_creation.h"
@@ -130,6 +131,13 @@ TEST_F(TokenKey, ReportsTheTokensCodeButNeverAnEarlierOne) {
     EXPECT_EQ(QXXCrypt_ECDHComputeKey(key.get(), peer.get(), nullptr, 0, 0, 0, outPtr(secret)), kTokenCode);
     token_.code = kOk;
     EXPECT_EQ(QXXCrypt_ECDHComputeKey(key.get(), peer.get(), nullptr, 0, 0, 0, outPtr(secret)), kCallFailed);
+}
+
+TEST_F(TokenKey, CannotBeExported) {
+    for (const char* name : {"rsa", "ec256"}) {
+        HandlePtr info;
+        EXPECT_EQ(QXXCrypt_PrivateKeyToPKCS8Info(onToken(name).get(), 0, outPtr(info)), kCallFailed) << name;
+    }
 }
 
 TEST_F(TokenKey, HasAPublicHalfThatWorksWithoutTheToken) {
