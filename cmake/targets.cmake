@@ -1,7 +1,7 @@
 # The two kinds of target. WINDOWS_SOURCES and WINDOWS_LINKS are left out of the native build.
 
 macro(vela_parse_target_arguments)
-    cmake_parse_arguments(arg "" "" "SOURCES;WINDOWS_SOURCES;LINKS;WINDOWS_LINKS" ${ARGN})
+    cmake_parse_arguments(arg DISPLAY "" "SOURCES;WINDOWS_SOURCES;LINKS;WINDOWS_LINKS" ${ARGN})
     if(WIN32)
         list(APPEND arg_SOURCES ${arg_WINDOWS_SOURCES})
         list(APPEND arg_LINKS ${arg_WINDOWS_LINKS})
@@ -16,8 +16,9 @@ function(vela_library name)
     target_link_libraries(${name} PUBLIC ${arg_LINKS})
 endfunction()
 
-# vela_test(<name> SOURCES ... [WINDOWS_SOURCES ...] [LINKS ...] [WINDOWS_LINKS ...])
+# vela_test(<name> [DISPLAY] SOURCES ... [WINDOWS_SOURCES ...] [LINKS ...] [WINDOWS_LINKS ...])
 # A GoogleTest program, linked with the rig. It is one CTest entry, as a process starts slowly under emulation.
+# With DISPLAY it can show windows, on a screen of its own.
 function(vela_test name)
     vela_parse_target_arguments(${ARGN})
     if(NOT arg_SOURCES AND NOT WIN32)
@@ -26,6 +27,11 @@ function(vela_test name)
     add_executable(${name} ${arg_SOURCES})
     target_link_libraries(${name} PRIVATE rig_main ${arg_LINKS} rig)
     add_dependencies(${name} fixtures)
-    add_test(NAME ${name} COMMAND ${name})
+    if(arg_DISPLAY)
+        add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-display ${VELA_ARCH} $<TARGET_FILE:${name}>)
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT UBSAN_OPTIONS=print_stacktrace=1)
 endfunction()

@@ -27,7 +27,7 @@ DialogLanguage dialogLanguageOf(LANGID language);
 /// has. kNotSupported for another name, kBadArgument for NULL.
 int selectDialogLanguage(const char* name);
 
-enum class DialogText { kTitle, kPrompt, kOk, kCancel, kKeypadTitle, kCapsLockNotice };
+enum class DialogText { kTitle, kPrompt, kOkButton, kCancelButton, kKeypadTitle, kCapsLockNotice };
 
 /// The script's text, else the language's, else the English one.
 std::wstring dialogText(DialogText role);

@@ -8,6 +8,8 @@
 namespace vela {
 
 inline constexpr int kDialogCancelled = 5070;
+/// The code page cannot hold what was typed.
+inline constexpr int kPinUnconvertible = 5002;
 
 // The bits of a method's flags that the dialogs read.
 inline constexpr int kFlagPinRule = 0x40;
@@ -19,7 +21,7 @@ inline constexpr int kModeKeypadDialog = 0;
 inline constexpr int kModeSimpleDialog = 0x2;
 
 /// Shows a modal dialog, once, and gives the PIN in the ANSI code page. kDialogCancelled, kPinRefused,
-/// kOutOfMemory for a PIN that the code page cannot hold, kCallFailed when the dialog cannot be shown.
+/// kPinUnconvertible, or kCallFailed when the dialog cannot be shown.
 /// The thread's messages are served meanwhile, so a script may call the control again before this returns.
 int QXXPasswordDlg(int flags, int mode, Pin& out);
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -27,7 +26,7 @@ public:
     const char* c_str() const;
 
 private:
-    SecretBytes bytes_;  ///< With a terminator, unless there are none.
+    SecretText<char> text_;  ///< With a terminator, unless it is empty.
 };
 
 }  // namespace vela

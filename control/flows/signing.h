@@ -20,7 +20,7 @@ int QXVELA_PureSign(ByteView data, const Pin& pin, int flags, int hashFlag, Bloc
 
 // The session that a control keeps between calls.
 
-/// Opens an empty context, chooses the signing certificate and logs in. A failure leaves what it opened.
+/// Opens a session, chooses the signing certificate and logs in. A failure leaves what it opened.
 int QXVELA_SignInit(QXXVELA_CONTEXT& context, const Pin& pin, int flags);
 int QXVELA_SignInitLogin(QXXVELA_CONTEXT& context, const Pin& pin, int flags);
 

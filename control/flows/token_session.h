@@ -6,22 +6,11 @@
 #pragma once
 
 #include "control/dialogs/pin.h"
-#include "pkcs11/object_list.h"
+#include "control/flows/certificate_choice.h"
 
 namespace vela {
 
 inline constexpr int kNoReader = 5902;
-
-/// Certificates of the token, and the one that was chosen.
-struct CertificateChoice {
-    static constexpr int kNone = -1;
-
-    QXXP11_ObjectList certs;
-    int selected = kNone;
-
-    /// NULL when there is none.
-    const QXXP11_Object* chosen() const { return selected == kNone ? nullptr : &certs[selected]; }
-};
 
 /// One session, which ends with its scope. A new one is empty.
 struct QXXVELA_CONTEXT {
@@ -38,8 +27,8 @@ struct QXXVELA_CONTEXT {
 /// kNoReader, or WinSCard's own error.
 int CheckReader();
 
-/// Opens a session in an empty context, with the first module of pkcs11ModuleList that loads and initialises.
-/// A failure leaves what it opened for QXXVELA_Final.
+/// Replaces the context's session by a new one, with the first module of pkcs11ModuleList that loads and
+/// initialises. A failure leaves what it opened for QXXVELA_Final.
 int QXXVELA_Init(QXXVELA_CONTEXT& context);
 
 /// Makes at most one attempt to log in, and asks the user when the PIN is empty: the context must outlive the

@@ -1,6 +1,7 @@
 // Signing XML templates with the card. `id` names the Signature, in UTF-8; the text and the result are in the
 // encoding that the text declares. The flags are those of QXVELA_SignInit and of XmlDsig_NewDocument.
-// A SignatureMethod that does not fit the card's key gives kUnusableKey.
+// A SignatureMethod that does not fit the card's key gives kUnusableKey, a key that is not the
+// certificate's kKeyMismatch.
 #pragma once
 
 #include <span>

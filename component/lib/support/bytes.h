@@ -38,6 +38,10 @@ struct WipingAllocator {
 /// Keys and other bytes that must not stay behind in freed memory.
 using SecretBytes = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
 
+/// The same for text, which a std::string would keep inside itself while it is short.
+template <class Unit>
+using SecretText = std::vector<Unit, WipingAllocator<Unit>>;
+
 /// Whether a caller's pointer and length name a range of bytes, which may be empty.
 inline bool isRange(const void* data, int length) {
     return length == 0 || (length > 0 && data);

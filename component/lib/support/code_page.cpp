@@ -1,6 +1,7 @@
 #include "support/code_page.h"
 
-#include "support/bytes.h"
+#include <algorithm>
+
 #include "support/heap.h"
 #include "support/platform.h"
 
@@ -33,6 +34,21 @@ std::optional<String> convertToString(Convert convert) {
     return result;
 }
 
+template <class Narrow, class Wide>
+std::optional<Narrow> narrowExactly(unsigned codePage, std::u16string_view text) {
+    if (text.empty()) return Narrow{};
+    auto bytes = convertToString<Narrow>([&](char* out, int capacity) {
+        return platform::fromWide(codePage, text.data(), lengthOf(text), out, capacity);
+    });
+    if (!bytes) return std::nullopt;
+    // Converting back is the one test that works for every code page: each allows other flags.
+    const auto back = convertToString<Wide>([&](char16_t* out, int capacity) {
+        return platform::toWide(codePage, false, bytes->data(), lengthOf(*bytes), out, capacity);
+    });
+    if (!back || !std::ranges::equal(*back, text)) return std::nullopt;
+    return bytes;
+}
+
 int transcode(unsigned from, unsigned to, const char* text, int length, char** out) {
     if (!out) return 0;
     *out = nullptr;
@@ -51,17 +67,11 @@ std::optional<std::u16string> toWideExactly(unsigned codePage, std::string_view 
 }
 
 std::optional<std::string> fromWideExactly(unsigned codePage, std::u16string_view text) {
-    if (text.empty()) return std::string{};
-    auto bytes = convertToString<std::string>([&](char* out, int capacity) {
-        return platform::fromWide(codePage, text.data(), lengthOf(text), out, capacity);
-    });
-    if (!bytes) return std::nullopt;
-    // Converting back is the one test that works for every code page: each allows other flags.
-    const auto back = convertToString<std::u16string>([&](char16_t* out, int capacity) {
-        return platform::toWide(codePage, false, bytes->data(), lengthOf(*bytes), out, capacity);
-    });
-    if (back != text) return std::nullopt;
-    return bytes;
+    return narrowExactly<std::string, std::u16string>(codePage, text);
+}
+
+std::optional<SecretText<char>> secretFromWideExactly(unsigned codePage, std::u16string_view text) {
+    return narrowExactly<SecretText<char>, SecretText<char16_t>>(codePage, text);
 }
 
 int utilMultiByteToWide(unsigned codePage, const char* text, int length, char16_t** out) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/bytes.h"
+
 namespace vela {
 
 inline constexpr unsigned kCodePageAnsi = 0;
@@ -17,6 +19,9 @@ std::optional<std::u16string> toWideExactly(unsigned codePage, std::string_view 
 
 /// The text in the code page; nothing when a character would become '?' or a look-alike.
 std::optional<std::string> fromWideExactly(unsigned codePage, std::u16string_view text);
+
+/// The same, leaving no copy of the text in memory.
+std::optional<SecretText<char>> secretFromWideExactly(unsigned codePage, std::u16string_view text);
 
 // The functions below replace what they cannot convert, as Windows does. Each sets `*out` to NULL, then to a
 // block for utilFree, and returns the count of units in it, with the terminator when `length` is -1. A failed
