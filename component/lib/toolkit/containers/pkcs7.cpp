@@ -3,6 +3,7 @@
 #include <new>
 
 #include "toolkit/core/asn1_method.h"
+#include "toolkit/core/asn1_values.h"
 
 namespace vela {
 namespace {
@@ -76,11 +77,7 @@ std::optional<ByteView> carriedContent(const PKCS7* message) {
     if (!isSignedData(message)) return std::nullopt;
     const ASN1_OCTET_STRING* content = PKCS7_get_octet_string(message->d.sign->contents);
     if (!content) return std::nullopt;
-    return octetsOf(content);
-}
-
-ByteView octetsOf(const ASN1_STRING* string) {
-    return bytesOf(ASN1_STRING_get0_data(string), ASN1_STRING_length(string));
+    return stringBytes(content);
 }
 
 }  // namespace vela

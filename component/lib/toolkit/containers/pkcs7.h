@@ -45,6 +45,4 @@ STACK_OF(X509) * carriedCertificates(const PKCS7* message);
 /// Lends the content of signed data; nothing when that is detached or no string of octets.
 std::optional<ByteView> carriedContent(const PKCS7* message);
 
-ByteView octetsOf(const ASN1_STRING* string);
-
 }  // namespace vela

@@ -6,6 +6,7 @@
 
 #include "toolkit/containers/pkcs7_streams.h"
 #include "toolkit/containers/rsa_parameters.h"
+#include "toolkit/core/asn1_values.h"
 #include "toolkit/keys/sign_flags.h"
 
 namespace vela {
@@ -33,8 +34,8 @@ bool seal(PKCS7* message, const STACK_OF(X509) * recipients, const EVP_CIPHER* c
           int paddingFlags) {
     if (!cipher || !PKCS7_set_cipher(message, cipher)) return Pkcs7Failure{PKCS7_R_ERROR_SETTING_CIPHER};
     if (sk_X509_num(recipients) <= 0) return Pkcs7Failure{PKCS7_R_ERROR_ADDING_RECIPIENT};
-    for (int i = 0; i < sk_X509_num(recipients); ++i) {
-        if (!addRecipient(message, sk_X509_value(recipients, i), paddingFlags)) return false;
+    for (X509* cert : itemsOf<X509>(recipients)) {
+        if (!addRecipient(message, cert, paddingFlags)) return false;
     }
     const BioPtr chain = qxxCrypt_PKCS7DataInit(message, nullptr, paddingFlags);
     if (!chain || !writeContent(content, chain.get(), 0)) return false;

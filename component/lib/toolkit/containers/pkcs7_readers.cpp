@@ -2,6 +2,7 @@
 
 #include "support/guard.h"
 #include "toolkit/containers/pkcs7.h"
+#include "toolkit/core/asn1_values.h"
 #include "toolkit/core/memory.h"
 #include "toolkit/x509/cert_list.h"
 
@@ -51,7 +52,7 @@ int QXXCrypt_PKCS7GetEncryptedDigest(const QXXCryptHandle* hSignature, int index
         QX_TRY(unwrap(hSignature, "hSignature", message));
         if (!out) return kBadArgument;
         const PKCS7_SIGNER_INFO* info = signerInfoAt(message, index);
-        return info ? writeBlob(*out, octetsOf(info->enc_digest)) : kNoSignerInfo;
+        return info ? writeBlob(*out, stringBytes(info->enc_digest)) : kNoSignerInfo;
     });
 }
 

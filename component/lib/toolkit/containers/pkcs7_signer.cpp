@@ -5,6 +5,7 @@
 #include "support/log.h"
 #include "toolkit/containers/pkcs7.h"
 #include "toolkit/containers/rsa_parameters.h"
+#include "toolkit/core/asn1_values.h"
 #include "toolkit/core/der.h"
 #include "toolkit/keys/key_operations.h"
 #include "toolkit/keys/key_properties.h"
@@ -48,8 +49,8 @@ int choosePss(PKCS7_SIGNER_INFO* info, const QXXCryptHandle* hKey, const HashAlg
 
 bool addCertificates(PKCS7* message, const Signer& signer) {
     if (!PKCS7_add_certificate(message, signer.cert)) return false;
-    for (int i = 0; i < sk_X509_num(signer.issuers.get()); ++i) {
-        if (!PKCS7_add_certificate(message, sk_X509_value(signer.issuers.get(), i))) return false;
+    for (X509* issuer : itemsOf<X509>(signer.issuers.get())) {
+        if (!PKCS7_add_certificate(message, issuer)) return false;
     }
     return true;
 }
@@ -161,9 +162,8 @@ int placeContent(PKCS7* message, ByteView content) {
 
 int qxxCrypt_PKCS7DataFinal(PKCS7* message, const QXXCryptHandle* hKey, ByteView content) {
     QX_TRY(placeContent(message, content));
-    const STACK_OF(PKCS7_SIGNER_INFO)* infos = PKCS7_get_signer_info(message);
-    for (int i = 0; i < sk_PKCS7_SIGNER_INFO_num(infos); ++i) {
-        const int result = signContent(sk_PKCS7_SIGNER_INFO_value(infos, i), hKey, content);
+    for (auto* info : itemsOf<PKCS7_SIGNER_INFO>(PKCS7_get_signer_info(message))) {
+        const int result = signContent(info, hKey, content);
         if (result == kOk) continue;
         QX_DEBUG("signing %d", result);
         return signingFailure(PKCS7_R_PKCS7_DATASIGN);

@@ -8,6 +8,7 @@
 
 #include "toolkit/containers/pkcs7.h"
 #include "toolkit/containers/rsa_parameters.h"
+#include "toolkit/core/asn1_values.h"
 #include "toolkit/keys/key.h"
 #include "toolkit/keys/key_operations.h"
 
@@ -45,8 +46,8 @@ BIO* append(BioPtr& chain, BioPtr stage) {
 }
 
 bool appendDigests(BioPtr& chain, const STACK_OF(X509_ALGOR) * digests) {
-    for (int i = 0; i < sk_X509_ALGOR_num(digests); ++i) {
-        const EVP_MD* digest = EVP_get_digestbyobj(sk_X509_ALGOR_value(digests, i)->algorithm);
+    for (const X509_ALGOR* algorithm : itemsOf<X509_ALGOR>(digests)) {
+        const EVP_MD* digest = EVP_get_digestbyobj(algorithm->algorithm);
         if (!digest ||
             BIO_set_md(append(chain, BioPtr{BIO_new(BIO_f_md())}), const_cast<EVP_MD*>(digest)) <= 0)
             return Pkcs7Failure{PKCS7_R_UNKNOWN_DIGEST_TYPE};
@@ -78,16 +79,15 @@ bool appendEncryption(BioPtr& chain, const Fields& fields, int paddingFlags) {
         !nameCipher(fields.encrypted->algorithm, context))
         return Pkcs7Failure{ERR_R_EVP_LIB};
 
-    for (int i = 0; i < sk_PKCS7_RECIP_INFO_num(fields.recipients); ++i) {
-        PKCS7_RECIP_INFO* recipient = sk_PKCS7_RECIP_INFO_value(fields.recipients, i);
+    for (auto* recipient : itemsOf<PKCS7_RECIP_INFO>(fields.recipients)) {
         if (!qxxCrypt_PKCS7EncodeRecipientInfo(recipient, key, paddingFlags)) return false;
     }
     return true;
 }
 
 const PKCS7_RECIP_INFO* findRecipient(const STACK_OF(PKCS7_RECIP_INFO) * recipients, const X509* cert) {
-    for (int i = 0; cert && i < sk_PKCS7_RECIP_INFO_num(recipients); ++i) {
-        const PKCS7_RECIP_INFO* recipient = sk_PKCS7_RECIP_INFO_value(recipients, i);
+    if (!cert) return nullptr;
+    for (const auto* recipient : itemsOf<PKCS7_RECIP_INFO>(recipients)) {
         if (X509_NAME_cmp(recipient->issuer_and_serial->issuer, X509_get_issuer_name(cert)) == 0 &&
             ASN1_INTEGER_cmp(recipient->issuer_and_serial->serial, X509_get0_serialNumber(cert)) == 0)
             return recipient;
@@ -106,7 +106,7 @@ bool openKey(const PKCS7_RECIP_INFO* recipient, const QXXCryptHandle* hKey, Secr
 
     key.resize(hKey->keyOps->size(hKey));
     QXXCryptBlob opened{lengthOf(key), key.data()};
-    const ByteView sealed = octetsOf(recipient->enc_key);
+    const ByteView sealed = stringBytes(recipient->enc_key);
     if (hKey->keyOps->decrypt(hKey, sealed.data(), lengthOf(sealed), flags, &opened) != kOk)
         return Pkcs7Failure{ERR_R_EVP_LIB};
     key.resize(opened.length);
@@ -141,7 +141,7 @@ BioPtr destinationOf(const PKCS7* message) {
 
 BioPtr sourceOf(const PKCS7* message, const Fields& fields) {
     if (fields.encrypted && fields.encrypted->enc_data)
-        return memoryReader(octetsOf(fields.encrypted->enc_data));
+        return memoryReader(stringBytes(fields.encrypted->enc_data));
     return memoryReader(carriedContent(message).value_or(ByteView{}));
 }
 

@@ -13,6 +13,7 @@
 #include "toolkit/containers/pkcs7_readers.h"
 #include "toolkit/containers/pkcs7_signer.h"
 #include "toolkit/containers/pkcs7_streams.h"
+#include "toolkit/core/asn1_values.h"
 #include "toolkit/core/error_queue.h"
 #include "toolkit/core/setup.h"
 #include "toolkit/x509/validation.h"
@@ -56,14 +57,6 @@ int checkChain(const PKCS7* message, X509* cert, const VerifyOptions& options) {
                                                                    : resultOfVerifyError(error);
 }
 
-int digestOf(ByteView data, const EVP_MD* hash, Bytes& digest) {
-    digest.resize(EVP_MAX_MD_SIZE);
-    unsigned size = 0;
-    if (!EVP_Digest(data.data(), data.size(), digest.data(), &size, hash, nullptr)) return kCallFailed;
-    digest.resize(size);
-    return kOk;
-}
-
 bool isPss(const PKCS7_SIGNER_INFO* info) {
     return OBJ_obj2nid(info->digest_enc_alg->algorithm) == NID_rsassaPss;
 }
@@ -75,11 +68,11 @@ int digestThroughAttributes(const PKCS7_SIGNER_INFO* info, const EVP_MD* hash, B
     if (!stated || stated->type != V_ASN1_OCTET_STRING)
         return rejection(PKCS7_R_UNABLE_TO_FIND_MESSAGE_DIGEST,
                          isPss(info) ? kCallFailed : kSignatureInvalid);
-    if (!std::ranges::equal(octetsOf(stated->value.octet_string), digest))
+    if (!std::ranges::equal(stringBytes(stated->value.octet_string), digest))
         return rejection(PKCS7_R_DIGEST_FAILURE, kSignatureInvalid);
     Bytes der;
     QX_TRY(encodeSignedAttributes(info, der));
-    return digestOf(der, hash, digest);
+    return hashBytes(hash, der, digest);
 }
 
 bool isSignatureOf(const PKCS7_SIGNER_INFO* info, EVP_PKEY* key, const EVP_MD* hash, ByteView digest) {
@@ -91,7 +84,7 @@ bool isSignatureOf(const PKCS7_SIGNER_INFO* info, EVP_PKEY* key, const EVP_MD* h
     if (isPss(info) && (EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PSS_PADDING) <= 0 ||
                         EVP_PKEY_CTX_set_rsa_pss_saltlen(context.get(), RSA_PSS_SALTLEN_AUTO) <= 0))
         return false;
-    const ByteView signature = octetsOf(info->enc_digest);
+    const ByteView signature = stringBytes(info->enc_digest);
     return EVP_PKEY_verify(context.get(), signature.data(), signature.size(), digest.data(), digest.size()) ==
            1;
 }
@@ -100,7 +93,7 @@ int checkSignature(const PKCS7_SIGNER_INFO* info, const X509* cert, ByteView con
     const EVP_MD* hash = EVP_get_digestbyobj(info->digest_alg->algorithm);
     if (!hash) return rejection(PKCS7_R_UNKNOWN_DIGEST_TYPE, kCallFailed);
     Bytes digest;
-    QX_TRY(digestOf(content, hash, digest));
+    QX_TRY(hashBytes(hash, content, digest));
     if (sk_X509_ATTRIBUTE_num(info->auth_attr) > 0) QX_TRY(digestThroughAttributes(info, hash, digest));
     return isSignatureOf(info, X509_get0_pubkey(cert), hash, digest)
                ? kOk

@@ -41,10 +41,16 @@ const HashAlgorithm* hashByNid(int nid) {
 }
 
 int hashBytes(const HashAlgorithm& hash, ByteView data, Bytes& digest) {
+    return hashBytes(hash.digest(), data, digest);
+}
+
+int hashBytes(const EVP_MD* hash, ByteView data, Bytes& digest) {
     QXXCrypt_Init();
-    digest.resize(hash.size);
-    return EVP_Digest(data.data(), data.size(), digest.data(), nullptr, hash.digest(), nullptr) ? kOk
-                                                                                                : kCallFailed;
+    digest.resize(EVP_MAX_MD_SIZE);
+    unsigned size = 0;
+    if (!EVP_Digest(data.data(), data.size(), digest.data(), &size, hash, nullptr)) return kCallFailed;
+    digest.resize(size);
+    return kOk;
 }
 
 int QXXCrypt_HashInit(QXXCryptHandle** out, int flags) {

@@ -31,6 +31,7 @@ const HashAlgorithm* hashByNid(int nid);
 
 /// The digest of `data` in one step; kCallFailed when OpenSSL fails.
 int hashBytes(const HashAlgorithm& hash, ByteView data, Bytes& digest);
+int hashBytes(const EVP_MD* hash, ByteView data, Bytes& digest);
 
 using HashContextPtr = Owned<EVP_MD_CTX, EVP_MD_CTX_free>;
 
