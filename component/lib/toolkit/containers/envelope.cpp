@@ -9,6 +9,7 @@
 
 #include "support/guard.h"
 #include "support/log.h"
+#include "toolkit/containers/rsa_parameters.h"
 #include "toolkit/core/asn1_method.h"
 #include "toolkit/core/error_queue.h"
 #include "toolkit/core/memory_stream.h"
@@ -18,6 +19,7 @@
 #include "toolkit/keys/key.h"
 #include "toolkit/keys/key_properties.h"
 #include "toolkit/keys/sign_flags.h"
+#include "toolkit/keys/token_key.h"
 #include "toolkit/x509/certificate.h"
 
 namespace vela {
@@ -77,6 +79,20 @@ int unwrapRecipient(const QXXCryptHandle* hCert, const QXXCryptHandle* hKey, X50
     return publicKey ? qxxCrypt_CheckKeyMatch(hKey, publicKey) : kCallFailed;
 }
 
+/// The hash of the first OAEP recipient that is `cert`, or with NULL anyone; NULL when there is none.
+const HashAlgorithm* oaepHashFor(CMS_ContentInfo* envelope, X509* cert) {
+    const STACK_OF(CMS_RecipientInfo)* recipients = CMS_get0_RecipientInfos(envelope);
+    for (int index = 0; index < sk_CMS_RecipientInfo_num(recipients); ++index) {
+        CMS_RecipientInfo* recipient = sk_CMS_RecipientInfo_value(recipients, index);
+        if (CMS_RecipientInfo_type(recipient) != CMS_RECIPINFO_TRANS) continue;
+        if (cert && CMS_RecipientInfo_ktri_cert_cmp(recipient, cert) != 0) continue;
+        X509_ALGOR* algorithm = nullptr;
+        CMS_RecipientInfo_ktri_get0_algs(recipient, nullptr, nullptr, &algorithm);
+        if (OBJ_obj2nid(algorithm->algorithm) == NID_rsaesOaep) return oaepHashOf(algorithm);
+    }
+    return nullptr;
+}
+
 int decryptionFailure(unsigned long error) {
     if (ERR_GET_LIB(error) != ERR_LIB_CMS) return kDecryptionFailed;
     switch (ERR_GET_REASON(error)) {
@@ -127,6 +143,8 @@ int QXXCrypt_Decrypt(const QXXCryptHandle* hCert, const QXXCryptHandle* hKey, co
         X509* cert = nullptr;
         if (hCert) QX_TRY(unwrapRecipient(hCert, hKey, cert));
 
+        const KeyOperation operation{key, oaepHashFor(envelope.get(), cert)};
+        operation.announceOaep();
         const BioPtr content = memoryWriter();
         QX_DEBUG("%s %d\n", "CMS_decrypt", length);
         if (!CMS_decrypt(envelope.get(), key, cert, nullptr, content.get(), kDecryptFlags)) {
