@@ -27,8 +27,8 @@ public:
     CardSettings& settings() { return state_->settings; }
     const CardRequests& last() const { return state_->last; }
 
-    // A call that fails does nothing else, unless it is one that ends a search, a session or the module's
-    // use. An operation whose second half fails stays active until its session is closed.
+    // A call that fails does nothing else, except that it still ends the search, the single-part operation,
+    // the session or the use of the module that it was to end.
 
     /// The `nth` call from now, of whatever function, and all after it fail with CKR_DEVICE_REMOVED.
     /// C_GetFunctionList counts too.

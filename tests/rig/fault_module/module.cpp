@@ -273,7 +273,9 @@ CK_RV count(int function) {
 /// Whether the function ends something, which it then does even as it fails: a pulled card keeps nothing
 /// open.
 constexpr bool ends(std::string_view name) {
-    return name == "C_Finalize" || name == "C_CloseSession" || name == "C_FindObjectsFinal";
+    constexpr std::string_view kEnding[] = {"C_Finalize", "C_CloseSession", "C_FindObjectsFinal", "C_Sign",
+                                            "C_Encrypt",  "C_Decrypt",      "C_VerifyRecover"};
+    return std::ranges::find(kEnding, name) != std::end(kEnding);
 }
 
 template <class Body>
