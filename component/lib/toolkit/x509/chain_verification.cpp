@@ -67,8 +67,9 @@ int checkSignatureAndPeriod(X509_STORE_CTX* context, const Link& link) {
 int checkRevocationToo(X509_STORE_CTX* context, const Link& link) {
     if (const int error = checkSignatureAndPeriod(context, link); error != X509_V_OK) return error;
     const CrlPtr crl = qxxCrypt_GetCRL(X509_STORE_CTX_get0_store(context), link.issuer);
-    if (!crl) return link.depth == 0 ? X509_V_ERR_UNABLE_TO_GET_CRL : X509_V_OK;
-    return checkAgainstCrl(crl.get(), link.issuer, link.cert, checkTimeOf(context));
+    const int error = crl ? checkAgainstCrl(crl.get(), link.issuer, link.cert, checkTimeOf(context))
+                          : X509_V_ERR_UNABLE_TO_GET_CRL;
+    return error == X509_V_ERR_UNABLE_TO_GET_CRL && link.depth > 0 ? X509_V_OK : error;
 }
 
 /// The final pass, from the root down: 1, or 0 with the error in the context. OpenSSL runs it only on a chain

@@ -10,6 +10,9 @@ namespace vela {
 
 using CrlPtr = Owned<X509_CRL, X509_CRL_free>;
 
+/// The `type` of a distribution point's name.
+enum PointNameType : int { kFullName, kRelativeName };
+
 /// Data that is no CRL gives kNotCrl.
 const QXXCryptASN1Method* qxxCrypt_ASN1_CRLMethod();
 

@@ -9,6 +9,7 @@
 #include "support/guard.h"
 #include "toolkit/core/asn1_values.h"
 #include "toolkit/core/oid.h"
+#include "toolkit/x509/crl.h"
 
 namespace vela {
 namespace {
@@ -17,8 +18,6 @@ using Attrs = std::vector<Attr>;
 
 constexpr std::size_t kIpv4Size = 4;
 constexpr int kDirNameSize = 256;
-
-enum PointNameType : int { kFullName, kRelativeName };
 
 struct Purpose {
     int nid;

@@ -7,14 +7,17 @@
 #include "support/owned.h"
 #include "toolkit/core/asn1_values.h"
 #include "toolkit/x509/cert_time.h"
+#include "toolkit/x509/crl.h"
 
 namespace vela {
 namespace {
 
+using ScopePtr = Owned<ISSUING_DIST_POINT, ISSUING_DIST_POINT_free>;
+
 /// The extensions of a CRL and of its entries that may be critical. Any other, such as the mark of a delta
 /// CRL, may change what it means that a certificate is not listed.
-constexpr int kHarmlessExtensions[] = {NID_authority_key_identifier, NID_issuing_distribution_point,
-                                       NID_crl_number, NID_crl_reason};
+constexpr int kKnownExtensions[] = {NID_authority_key_identifier, NID_issuing_distribution_point,
+                                    NID_crl_number, NID_crl_reason};
 
 int errorOfEntry(const X509_REVOKED* entry) {
     const Owned<ASN1_ENUMERATED, ASN1_ENUMERATED_free> code{
@@ -39,7 +42,7 @@ int checkCurrent(const X509_CRL* crl) {
 bool areUnderstood(const STACK_OF(X509_EXTENSION) * extensions) {
     return std::ranges::all_of(itemsOf<X509_EXTENSION>(extensions), [](X509_EXTENSION* extension) {
         return !X509_EXTENSION_get_critical(extension) ||
-               std::ranges::count(kHarmlessExtensions, OBJ_obj2nid(X509_EXTENSION_get_object(extension))) > 0;
+               std::ranges::count(kKnownExtensions, OBJ_obj2nid(X509_EXTENSION_get_object(extension))) > 0;
     });
 }
 
@@ -47,6 +50,32 @@ bool isUnderstood(X509_CRL* crl) {
     return areUnderstood(X509_CRL_get0_extensions(crl)) &&
            std::ranges::all_of(itemsOf<X509_REVOKED>(X509_CRL_get_REVOKED(crl)), areUnderstood,
                                X509_REVOKED_get0_extensions);
+}
+
+/// Only full names are compared: a relative one is taken to fit.
+bool mayBeSamePoint(const DIST_POINT_NAME* a, const DIST_POINT_NAME* b) {
+    if (!a || a->type != kFullName || b->type != kFullName) return true;
+    for (GENERAL_NAME* first : itemsOf<GENERAL_NAME>(a->name.fullname)) {
+        for (GENERAL_NAME* second : itemsOf<GENERAL_NAME>(b->name.fullname)) {
+            if (GENERAL_NAME_cmp(first, second) == 0) return true;
+        }
+    }
+    return false;
+}
+
+/// Whether the CRL would list the certificate if that were revoked. An issuer may split its CRL into several.
+bool covers(const X509_CRL* crl, X509* cert) {
+    if (X509_CRL_get_ext_by_NID(crl, NID_issuing_distribution_point, -1) < 0) return true;
+    const ScopePtr scope{static_cast<ISSUING_DIST_POINT*>(
+        X509_CRL_get_ext_d2i(crl, NID_issuing_distribution_point, nullptr, nullptr))};
+    if (!scope || scope->onlyattr || scope->onlysomereasons) return false;
+    if (X509_get_extension_flags(cert) & EXFLAG_CA ? scope->onlyuser : scope->onlyCA) return false;
+    if (!scope->distpoint) return true;
+    const Owned<CRL_DIST_POINTS, CRL_DIST_POINTS_free> points{
+        static_cast<CRL_DIST_POINTS*>(X509_get_ext_d2i(cert, NID_crl_distribution_points, nullptr, nullptr))};
+    return std::ranges::any_of(itemsOf<DIST_POINT>(points.get()), [&](const DIST_POINT* point) {
+        return mayBeSamePoint(point->distpoint, scope->distpoint);
+    });
 }
 
 }  // namespace
@@ -61,14 +90,15 @@ int qxxCrypt_CheckRevoked(X509_CRL* crl, const X509* cert, std::optional<std::in
     return X509_V_OK;
 }
 
-int checkAgainstCrl(X509_CRL* crl, X509* issuer, const X509* cert, std::optional<std::int64_t> checkTime) {
+int checkAgainstCrl(X509_CRL* crl, X509* issuer, X509* cert, std::optional<std::int64_t> checkTime) {
     if (const int error = checkCurrent(crl); error != X509_V_OK) return error;
     std::optional<std::int64_t> date;
     const int revocation = qxxCrypt_CheckRevoked(crl, cert, date);
     const bool cameLater = checkTime && date && *date > *checkTime;
     if (revocation != X509_V_OK && !cameLater) return revocation;
     if (!(X509_get_key_usage(issuer) & KU_CRL_SIGN)) return X509_V_ERR_KEYUSAGE_NO_CRL_SIGN;
-    return isUnderstood(crl) ? X509_V_OK : X509_V_ERR_UNHANDLED_CRITICAL_CRL_EXTENSION;
+    if (!isUnderstood(crl)) return X509_V_ERR_UNHANDLED_CRITICAL_CRL_EXTENSION;
+    return covers(crl, cert) ? X509_V_OK : X509_V_ERR_UNABLE_TO_GET_CRL;
 }
 
 }  // namespace vela

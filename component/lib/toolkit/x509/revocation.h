@@ -17,7 +17,8 @@ enum QXXCryptRevocationReason : int { kRevokedForReason = 4000 };
 int qxxCrypt_CheckRevoked(X509_CRL* crl, const X509* cert, std::optional<std::int64_t>& date);
 
 /// X509_V_OK when the issuer's CRL is current, does not revoke the certificate, and can be relied on for
-/// that; else the verify error. A revocation after `checkTime` does not count.
-int checkAgainstCrl(X509_CRL* crl, X509* issuer, const X509* cert, std::optional<std::int64_t> checkTime);
+/// that; else the verify error, which is X509_V_ERR_UNABLE_TO_GET_CRL for a CRL of other certificates.
+/// A revocation after `checkTime` does not count.
+int checkAgainstCrl(X509_CRL* crl, X509* issuer, X509* cert, std::optional<std::int64_t> checkTime);
 
 }  // namespace vela

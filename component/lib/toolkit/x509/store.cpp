@@ -133,6 +133,22 @@ int addBlocks(X509_STORE* store, std::string_view text, const char* label, Decod
     }
 }
 
+/// The store takes its own reference to the object, and the handle then gives up its one.
+template <class Owner, class Adder>
+int moveToStore(QXXCryptHandle* hStore, QXXCryptHandle* handle, const char* name, Adder add,
+                CallSite site = {}) {
+    return guarded([&] {
+        X509_STORE* store = nullptr;
+        QX_TRY(unwrap(hStore, "hStore", store, site));
+        typename Owner::pointer object = nullptr;
+        QX_TRY(unwrap(handle, name, object, site));
+        QX_TRY(add(store, object));
+        const Owner givenUp{object};
+        handle->object = nullptr;
+        return kOk;
+    });
+}
+
 }  // namespace
 
 int QXXCrypt_CreateStoreFromText(QXXCryptHandle** out, const char* certText, const char* crlText) {
@@ -151,29 +167,11 @@ int QXXCrypt_CreateStoreFromText(QXXCryptHandle** out, const char* certText, con
 }
 
 int QXXCrypt_AddCertToStore(QXXCryptHandle* hStore, QXXCryptHandle* hCert) {
-    return guarded([&] {
-        X509_STORE* store = nullptr;
-        QX_TRY(unwrap(hStore, "hStore", store));
-        X509* cert = nullptr;
-        QX_TRY(unwrap(hCert, "hCert", cert));
-        QX_TRY(qxxCrypt_StoreAddCert(store, cert));
-        X509_free(cert);
-        hCert->object = nullptr;
-        return kOk;
-    });
+    return moveToStore<CertPtr>(hStore, hCert, "hCert", qxxCrypt_StoreAddCert);
 }
 
 int QXXCrypt_AddCRLToStore(QXXCryptHandle* hStore, QXXCryptHandle* hCRL) {
-    return guarded([&] {
-        X509_STORE* store = nullptr;
-        QX_TRY(unwrap(hStore, "hStore", store));
-        X509_CRL* crl = nullptr;
-        QX_TRY(unwrap(hCRL, "hCRL", crl));
-        QX_TRY(addVerifiedCrl(store, crl));
-        X509_CRL_free(crl);
-        hCRL->object = nullptr;
-        return kOk;
-    });
+    return moveToStore<CrlPtr>(hStore, hCRL, "hCRL", addVerifiedCrl);
 }
 
 CrlPtr qxxCrypt_GetCRL(X509_STORE* store, X509* issuer) {
