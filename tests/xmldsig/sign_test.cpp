@@ -1,0 +1,221 @@
+#include <chrono>
+#include <thread>
+
+#include "support/base64.h"
+#include "support/heap.h"
+#include "xmldsig/helpers.h"
+
+namespace vela::xmltest {
+namespace {
+
+using testing::ElementsAre;
+
+std::string over(const std::string& references, const std::string& body = "<part Id=\"p\">x</part>",
+                 const std::string& tail = "") {
+    return "<doc>" + body + signature(references, tail) + "</doc>";
+}
+
+TEST(Signing, ReportsEachFaultOfATemplateBeforeItSigns) {
+    const std::string good = over(reference("#p"));
+    const std::pair<std::string, int> cases[] = {
+        {replaced(good, "Id=\"S\"", "Id=\"T\""), 5050},
+        {replaced(replaced(good, "Id=\"S\"", ""), "Id=\"p\"", "Id=\"S\""), 5050},
+        {over(reference("#missing")), 5050},
+        {over(reference("#p"), "<part ID=\"p\"/>"), 5050},
+        {over(reference("#p"), "<part Id=\"p\"/><other id=\"p\"/>"), 5050},
+        {over(reference("#x&quot; or @Id=&quot;p")), 5050},
+        {over(reference("#o", {kEnveloped}), "", "<ds:Object Id=\"o\"/>"), 5050},
+        {replaced(good, " URI=\"#p\"", ""), 5050},
+        {over(reference("missing.bin")), 5902},
+        {over(reference("#S")), 5004},
+        {over(reference("", {"http://www.w3.org/TR/1999/REC-xpath-19991116"})), 5004},
+        {over(reference("", {"urn:unknown"})), 5004},
+        {replaced(good, " URI=", " Type=\"#Object\" URI="), 5004},
+        {signature(reference("")), 5002},
+        {replaced(good, kC14n, "http://www.w3.org/2001/10/xml-exc-c14n#"), 7717},
+        {replaced(good, "rsa-sha256", "ecdsa-sha256"), 7718},
+        {over(reference("#p", {}, kMore + "md5")), 7719},
+        {replaced(good, "<ds:DigestValue/>", ""), 5080},
+        {replaced(good, "<ds:SignatureValue/>", ""), 5080},
+        {replaced(replaced(good, "ds:SignedInfo", "x:SignedInfo"), "<doc", "<doc xmlns:x=\"" + kDsig + "\""),
+         5080},
+        {over(reference("#p"), "<part Id=\"p\"/><b xmlns:r=\"relative\"/>"), 5080},
+        {"<!DOCTYPE doc [<!ENTITY e 'cut'>]>" + enveloping("&e;"), 5080},
+    };
+    for (const auto& [text, code] : cases) {
+        EXPECT_EQ(sign(text).code, code) << text;
+        EXPECT_THAT(calls().signedData, testing::IsEmpty());
+    }
+}
+
+TEST(Signing, PassesOnWhatTheCallbacksAnswer) {
+    const auto fail = [](int, int, const std::uint8_t*, int*, std::uint8_t**) { return 9005; };
+    const std::pair<DsigCryptoCallbacks, int> cases[] = {
+        {{kCrypto.free, fail, kCrypto.sign, nullptr}, 9005},
+        {{kCrypto.free, kCrypto.digest, fail, nullptr}, 9005},
+        {{kCrypto.free, kCrypto.digest, nullptr, nullptr}, 5005},
+    };
+    for (const auto& [callbacks, code] : cases)
+        EXPECT_EQ(sign(enveloping(""), {.callbacks = &callbacks}).code, code);
+}
+
+TEST(Signing, ComparesIdsAsValues) {
+    const std::string id = "簽\"'] | //*[" + std::string(300, 'x');
+    const std::string written = replaced(id, "\"", "&quot;");
+    const std::string text = "<doc><part Id=\"" + written + "p\">x</part>" + signature("", "", "other") +
+                             signature(reference("#" + written + "p"), "", written) + "</doc>";
+    for (const std::string& each : {text, replaced(text, " Id=", " id=")}) {
+        const Outcome outcome = sign(each, {.id = id});
+        EXPECT_THAT(calls().digested, ElementsAre(testing::StartsWith("<part")));
+        EXPECT_EQ(verify(outcome.xml, {.id = id}), kOk);
+    }
+}
+
+TEST(Signing, TheEmptyUriLeavesOutEverySignatureAndMayKeepComments) {
+    const std::string other = signature(reference(""), "", "other");
+    const Outcome outcome =
+        sign(over(reference("") + reference("", {kEnveloped, kWithComments}), "<!--c-->" + other));
+    EXPECT_THAT(calls().digested, ElementsAre("<doc></doc>", "<doc><!--c--></doc>"));
+    EXPECT_THAT(outcome.xml, HasSubstr(replaced(other, "\n", "\r\n")));
+}
+
+TEST(Signing, KeepsEachReferencesOwnDigestValueWhenAsked) {
+    const auto holding = [](const std::string& value) {
+        return replaced(reference("#p"), "<ds:DigestValue/>",
+                        "<ds:DigestValue>" + value + "</ds:DigestValue>");
+    };
+    const std::string manifest =
+        "<ds:Object><ds:Manifest>" + reference("#q") + holding("Inner") + "</ds:Manifest></ds:Object>";
+    const std::string text = over(holding("Outer") + holding("\n "), "<a Id=\"p\"/><b Id=\"q\"/>", manifest);
+
+    const std::string kept = sign(text, {.flags = 0x08000001}).xml;
+    EXPECT_THAT(calls().digested, ElementsAre("<b Id=\"q\"></b>", "<a Id=\"p\"></a>"));
+    EXPECT_THAT(between(kept, "<ds:SignedInfo>", "</ds:SignedInfo>"), HasSubstr(">Outer<"));
+    EXPECT_THAT(between(kept, "<ds:Manifest>", "</ds:Manifest>"),
+                testing::AllOf(HasSubstr(">Inner<"), Not(HasSubstr("Outer"))));
+
+    EXPECT_THAT(sign(text, {.flags = 1}).xml,
+                Not(testing::AnyOf(HasSubstr(">Outer<"), HasSubstr(">Inner<"))));
+}
+
+TEST(Signing, PutsTheKeyInfoWhereTheSchemaWantsIt) {
+    const std::string certificate = "<ds:X509Data><ds:X509Certificate>MII";
+    EXPECT_THAT(sign(over(reference(""), "", "<ds:Object/>")).xml,
+                HasSubstr("</ds:SignatureValue><ds:KeyInfo>" + certificate));
+
+    const std::string two = "<ds:KeyInfo Id=\"k\"><ds:KeyName/>old</ds:KeyInfo><ds:KeyInfo>old</ds:KeyInfo>";
+    const std::string xml = sign(over(reference(""), "", two)).xml;
+    EXPECT_THAT(xml, HasSubstr("<ds:KeyInfo Id=\"k\">" + certificate));
+    EXPECT_THAT(xml, HasSubstr("\r\n</ds:X509Certificate></ds:X509Data></ds:KeyInfo><ds:KeyInfo/>"));
+}
+
+TEST(Signing, TheSecondPhaseSignsSignedInfoAsItStands) {
+    EXPECT_THAT(signPhase(enveloping("x")).xml, HasSubstr("<ds:DigestValue/>"));
+    EXPECT_THAT(calls().digested, testing::IsEmpty());
+}
+
+TEST(Signing, AnOutsideSignerCanMakeTheSecondPhase) {
+    const std::string digested = digestPhase(enveloping("x")).xml;
+    const std::string expected = signPhase(digested).xml;
+
+    UtilBlock<char> signedInfo;
+    int length = 0;
+    ASSERT_EQ(XmlDsig_GetCanonicalSignedInfo("S", load(digested).get(), outPtr(signedInfo), &length), kOk);
+    EXPECT_THAT(calls().signedData, ElementsAre(textOf(signedInfo.get(), length)));
+
+    const std::string value = between(expected, "<ds:SignatureValue>", "<");
+    EXPECT_EQ(outputOf(make(XmlDsig_SetSignatureValue, "S", load(digested).get(), signerKeyInfo().get(),
+                            value.c_str())),
+              expected);
+}
+
+TEST(Signing, TheOlderSchemeSignsTheFirstDigest) {
+    const std::string text = over(reference("#p") + reference(""), "<part Id='p'/>");
+    calls() = {};
+    const DsigPtr context = make(XmlDsig_SignTemplateByResolver, "S", load(text).get(), 0, nullptr, nullptr,
+                                 0, nullptr, 1, One{sourceOf(text)}, &kCrypto);
+    EXPECT_THAT(calls().digested, ElementsAre("<part Id=\"p\"/>"));
+    ASSERT_EQ(calls().signedData.size(), 1u);
+    EXPECT_EQ(base64Encode(bytesOf(calls().signedData[0]), Base64Layout::kFlat),
+              between(outputOf(context), "<ds:DigestValue>", "<"));
+    EXPECT_THAT(outputOf(context), HasSubstr("<ds:DigestValue/>"));
+}
+
+TEST(Signing, AddsTheCallersReferencesAndObjects) {
+    const std::string text = unprefixed(enveloping("x"));
+    const DsigPtr added = make(XmlDsig_NewReference, "參", kDsigToObject, "#o", kDsigSha512, 0, nullptr);
+    const DsigPtr object = make(XmlDsig_NewObject, "o", nullptr, nullptr, "<?xml version='1.0'?><a><b/></a>",
+                                0, nullptr, 0, nullptr);
+    const std::string xml = outputOf(make(XmlDsig_SignTemplate, "S", load(text).get(), 1, One{added},
+                                          signerKeyInfo().get(), 1, One{object}, 0, nullptr, &kCrypto));
+    EXPECT_THAT(xml, HasSubstr("</Reference><Reference Id=\"參\" URI=\"#o\" Type=\"" + kDsig + "Object\">"));
+    EXPECT_THAT(xml, HasSubstr("<Object Id=\"o\"><a xmlns=\"\"><b/></a></Object></Signature>"));
+    EXPECT_TRUE(xmlsecAccepts(xml));
+}
+
+TEST(Signing, CreatesASignatureInADocumentOrOnItsOwn) {
+    const rig::TempDir folder;
+    rig::writeFile(folder / "data.bin", "data");
+    const char* directory = folder.path().c_str();
+    const std::string base =
+        inEncoding(declaration("Big5") + "<doc xmlns=\"urn:d\" xmlns:ds=\"urn:taken\">許</doc>", "BIG5");
+    const DsigPtr source = make(XmlDsig_NewDataSource, kDsigSourceLocal, "", base.c_str(), 1, &directory);
+    const DsigPtr enveloped = make(XmlDsig_NewTransform, kDsigEnveloped, "ignored");
+    const DsigPtr whole =
+        make(XmlDsig_NewReference, nullptr, kDsigUntyped, "", kDsigSha256, 1, One{enveloped});
+    const DsigPtr file = make(XmlDsig_NewReference, nullptr, kDsigUntyped, "data.bin", kDsigSha1, 0, nullptr);
+    const DsigPtr unknown = make(XmlDsig_NewReference, nullptr, kDsigUntyped, "", 16, 0, nullptr);
+    DsigPtr context;
+    const auto create = [&](const DsigPtr& item, int canonicalization, int method, int sourceCount = 1) {
+        return XmlDsig_CreateSignature("S", canonicalization, method, 1, One{item}, signerKeyInfo().get(), 0,
+                                       nullptr, sourceCount, One{source}, &kCrypto, outPtr(context));
+    };
+
+    ASSERT_EQ(create(whole, kDsigC14n, kDsigRsaSha256), kOk);
+    EXPECT_THAT(outputOf(context), HasSubstr("\xB3\\<ds:Signature xmlns:ds=\"" + kDsig));
+    EXPECT_TRUE(xmlsecAccepts(outputOf(context)));
+    ASSERT_EQ(create(file, kDsigC14nWithComments, kDsigRsaSha1), kOk);
+    EXPECT_THAT(outputOf(context), testing::StartsWith("<ds:Signature"));
+    EXPECT_TRUE(xmlsecAccepts(outputOf(context), folder));
+
+    EXPECT_EQ(create(whole, 53, kDsigRsaSha1), 5004);
+    EXPECT_EQ(create(whole, kDsigC14n, 47), 7718);
+    EXPECT_EQ(create(unknown, kDsigC14n, kDsigRsaSha1), 5004);
+    EXPECT_EQ(create(whole, kDsigC14n, kDsigRsaSha1, 0), 5050);
+}
+
+TEST(Signing, ManyReferencesTakeLinearTime) {
+    const auto secondsFor = [](int count) {
+        std::string parts;
+        std::string references;
+        for (int i = 0; i < count; ++i) {
+            parts += "<part Id=\"p" + std::to_string(i) + "\"><a/><b/><c/></part>";
+            references += reference("#p" + std::to_string(i));
+        }
+        const std::string text = over(references, parts);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(digestPhase(text).code, kOk);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    // Sixteen times the References. Walking the document for each would take 256 times as long.
+    const double few = secondsFor(250);
+    EXPECT_LT(std::min(secondsFor(4000), secondsFor(4000)), 100 * few);
+}
+
+TEST(Signing, WorksOnSeveralThreads) {
+    const std::string text = declaration("Big5") + enveloping("\xB3\\");
+    const std::string expected = sign(text).xml;
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < 5; ++round) {
+                EXPECT_EQ(sign(text).xml, expected);
+                EXPECT_EQ(sign("<doc>").code, 5080);
+                EXPECT_EQ(verify(expected), kOk);
+            }
+        });
+    }
+}
+
+}  // namespace
+}  // namespace vela::xmltest

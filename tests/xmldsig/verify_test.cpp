@@ -1,0 +1,151 @@
+#include "support/heap.h"
+#include "xmldsig/helpers.h"
+#include "xmldsig/text/markup.h"
+
+namespace vela::xmltest {
+namespace {
+
+const std::string kParts = "<part Id=\"p\">one</part><part Id=\"q\">two</part>";
+
+std::string signedParts() {
+    return sign("<doc>" + kParts + signature(reference("#p") + reference("#q") + reference("#p")) + "</doc>")
+        .xml;
+}
+
+DsigPtr parsed(const std::string& xml) {
+    return make(XmlDsig_ParseSignatureAt, xml.c_str(), 1);
+}
+
+int verifyWith(const DsigPtr& context, const DsigCryptoCallbacks& callbacks,
+               DsigVerifyReport* report = nullptr) {
+    return XmlDsig_Verify(context.get(), 0, nullptr, 0, nullptr, &callbacks, report);
+}
+
+TEST(Verifying, ChecksEveryTime) {
+    const DsigPtr context = parsed(signedParts());
+    EXPECT_EQ(verifyWith(context, kCrypto), kOk);
+    EXPECT_EQ(verifyWith(context, kOtherKey), 5036);
+    EXPECT_EQ(verifyWith(signerKeyInfo(), kCrypto), 5006);
+}
+
+TEST(Verifying, ReportsEachReferenceUnlessToldToSkipThem) {
+    const DsigPtr context = parsed(replaced(signedParts(), "two", "TWO"));
+    DsigVerifyReport report{};
+    EXPECT_EQ(verifyWith(context, kOtherKey, &report), 5909);
+    EXPECT_EQ(report.failedReference, 2);
+    EXPECT_THAT(std::span(report.results, 3), testing::ElementsAre(0, 5909, 0));
+    std::free(report.results);
+
+    ASSERT_EQ(XmlDsig_GetSignatureFields(context.get(), 0x08000000, {}, {}, {}, {}, {}, {}, {}, {}, {}), kOk);
+    EXPECT_EQ(verifyWith(context, kCrypto, &report), kOk);
+    EXPECT_EQ(report.results, nullptr);
+}
+
+TEST(Verifying, SeesThroughWrapping) {
+    const std::string xml = signedParts();
+    const std::string genuine = "<ds:SignedInfo>" + between(xml, "<ds:SignedInfo>", "<ds:SignatureValue>");
+    const std::pair<std::string, int> cases[] = {
+        {replaced(xml, "</doc>", "<part Id=\"q\">forged</part></doc>"), 5050},
+        {replaced(xml, "<doc>", "<doc><part id=\"q\">forged</part>"), 5050},
+        {replaced(xml, " Id=\"q\"", ""), 5050},
+        {replaced(xml, between(xml, "<ds:SignatureValue>", "<"), ""), 5036},
+        // The genuine SignedInfo comes first in the document, or second in the Signature.
+        {replaced(digestPhase(replaced(xml, "two", "TWO")).xml, "<doc>",
+                  "<doc><x xmlns:ds=\"" + kDsig + "\">" + genuine + "</x>"),
+         5036},
+        {replaced(digestPhase(replaced(xml, "two", "TWO")).xml, "<ds:SignatureValue>",
+                  genuine + "<ds:SignatureValue>"),
+         5036},
+    };
+    for (const auto& [text, code] : cases) EXPECT_EQ(verify(text), code) << text;
+
+    const std::string whole = sign(enveloping("x")).xml;
+    EXPECT_EQ(verify(replaced(whole, "<doc>", "<doc><signature>forged</signature>")), 5909);
+}
+
+TEST(Verifying, TriesAgainWithoutTheWhiteSpaceBetweenTags) {
+    const std::string compact = sign(dsigStripInterTagWhitespace(enveloping("<a> x </a><b/>"))).xml;
+    const std::string indented = replaced(compact, "><", ">\r\n  <");
+    const std::string spacious = sign(enveloping("\n<a/>\n")).xml;
+    for (const std::string* xml : {&indented, &spacious, &indented}) EXPECT_EQ(verify(*xml), kOk);
+    EXPECT_EQ(verify(replaced(indented, " x ", "x")), 5909);
+
+    // The treatment that matched last is tried first.
+    EXPECT_EQ(verify(spacious), kOk);
+    calls() = {};
+    EXPECT_EQ(verify(spacious), kOk);
+    EXPECT_EQ(calls().digested.size(), 1u);
+}
+
+TEST(Verifying, ChecksAManifestsReferenceAgainstADataSource) {
+    const std::string manifest =
+        "<ds:Object><ds:Manifest>" + reference("#d", {kEnveloped}) + "</ds:Manifest></ds:Object>";
+    const std::string xml = sign("<doc Id=\"d\">one" + signature("", manifest) + "</doc>").xml;
+    const DsigPtr context = parsed(xml);
+    DsigHandleArray list = nullptr;
+    ASSERT_EQ(XmlDsig_GetSignatureFields(context.get(), 0, {}, {}, {}, {}, {}, {}, {}, {}, &list), kOk);
+    ASSERT_EQ(XmlDsig_GetObject(list[0], {}, {}, {}, {}, {}, {}, &list, {}), kOk);
+    ASSERT_EQ(XmlDsig_GetManifest(list[0], {}, {}, &list), kOk);
+
+    EXPECT_EQ(XmlDsig_CheckReferenceDigest(list[0], 1, One{sourceOf(xml)}, &kCrypto), kOk);
+    EXPECT_EQ(
+        XmlDsig_CheckReferenceDigest(list[0], 1, One{sourceOf(replaced(xml, ">one<", ">two<"))}, &kCrypto),
+        5909);
+    EXPECT_EQ(XmlDsig_CheckReferenceDigest(list[0], 0, nullptr, &kCrypto), 5080);
+}
+
+TEST(Parsing, FindsSignaturesByPositionAndById) {
+    const std::string first = signature(reference(""), "<ds:Object id=\"o\"/>", "A");
+    const std::string second = unprefixed(signature(reference(""), "<ds:Object Id=\"o\"/>", "B"));
+    const std::string xml =
+        sign(sign("<doc>" + kParts + first + second + "</doc>", {.id = "A"}).xml, {.id = "B"}).xml;
+    const auto idOf = [](const DsigPtr& context) {
+        const char* id = nullptr;
+        XmlDsig_GetSignatureFields(context.get(), 0, &id, {}, {}, {}, {}, {}, {}, {}, {});
+        return std::string{textOf(id)};
+    };
+    EXPECT_EQ(idOf(make(XmlDsig_ParseSignatureAt, xml.c_str(), 2)), "B");
+    EXPECT_EQ(idOf(make(XmlDsig_ParseSignatureById, xml.c_str(), "o")), "B");
+    EXPECT_EQ(outputOf(parsed(xml)), xml);
+
+    DsigPtr none;
+    EXPECT_EQ(XmlDsig_ParseSignatureAt(xml.c_str(), 0, outPtr(none)), 5005);
+    EXPECT_EQ(XmlDsig_ParseSignatureAt(xml.c_str(), 3, outPtr(none)), 5005);
+    EXPECT_EQ(XmlDsig_ParseSignatureById(xml.c_str(), "p", outPtr(none)), 5050);
+
+    int count = 0;
+    UtilBlock<DsigHandle*> all;
+    EXPECT_EQ(XmlDsig_ParseAllSignatures("<doc/>", &count, outPtr(all)), 5050);
+    ASSERT_EQ(XmlDsig_ParseAllSignatures(xml.c_str(), &count, outPtr(all)), kOk);
+    ASSERT_EQ(count, 2);
+    for (DsigHandle* context : std::span(all.get(), 2)) EXPECT_EQ(verifyWith(DsigPtr{context}, kCrypto), kOk);
+}
+
+TEST(Parsing, RefusesASignatureThatLacksARequiredPart) {
+    const auto inKeyInfo = [](const std::string& content) {
+        return signature("", "<ds:KeyInfo>" + content + "</ds:KeyInfo>");
+    };
+    const auto inObject = [](const std::string& content) {
+        return signature("", "<ds:Object>" + content + "</ds:Object>");
+    };
+    const std::pair<std::string, int> cases[] = {
+        {replaced(signature(""), "<ds:SignatureValue/>", ""), 5080},
+        {replaced(signature(""), "Method Algorithm", "Method algorithm"), 5080},
+        {signature("<ds:Reference><ds:DigestValue/></ds:Reference>"), 5080},
+        {inKeyInfo("<ds:KeyValue><ds:RSAKeyValue><ds:Modulus/></ds:RSAKeyValue></ds:KeyValue>"), 5080},
+        {inKeyInfo(
+             "<ds:X509Data><ds:X509IssuerSerial><ds:X509IssuerName/></ds:X509IssuerSerial></ds:X509Data>"),
+         5080},
+        {inKeyInfo("<ds:RetrievalMethod Type=\"#X509Data\"/>"), 5004},
+        {inObject("<ds:SignatureProperties><ds:SignatureProperty/></ds:SignatureProperties>"), 5080},
+        {inObject("<ds:Manifest>" + replaced(reference(""), "<ds:DigestValue/>", "") + "</ds:Manifest>"),
+         5080},
+    };
+    for (const auto& [text, code] : cases) {
+        DsigPtr context;
+        EXPECT_EQ(XmlDsig_ParseSignatureAt(text.c_str(), 1, outPtr(context)), code) << text;
+    }
+}
+
+}  // namespace
+}  // namespace vela::xmltest
