@@ -92,7 +92,7 @@ TEST(Document, BoundsDepthAndGrowth) {
     EXPECT_EQ(loading(nested(256)), kOk);
     EXPECT_EQ(loading(nested(257)), 5080);
     EXPECT_EQ(loading(nested(100'000)), 5080);
-    EXPECT_EQ(loading(nested(1, std::string(10'500'000, 'x'))), kOk);
+    EXPECT_EQ(loading(nested(1, repeated(std::string(1000, 'x'), 10'500))), kOk);
 }
 
 TEST(Document, IsWrittenBackInItsOwnEncodingWithCrLf) {

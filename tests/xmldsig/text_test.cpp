@@ -54,6 +54,7 @@ TEST(XmlText, StripsOnlyTheDoctypeOfTheProlog) {
     }
     RuntimeText stripped;
     EXPECT_EQ(XmlText_StripDoctype("<a/>\0<b/>", 9, outPtr(stripped)), kXmlError);
+    EXPECT_EQ(XmlText_StripDoctype("<!DOCTYPE \xA4><a/>", 16, outPtr(stripped)), kXmlError);
 }
 
 TEST(XmlText, RestoresTheDoctypeWhateverTheLineEnds) {

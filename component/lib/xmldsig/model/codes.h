@@ -17,6 +17,8 @@ inline constexpr int kUnknownDigestMethod = 7719;
 
 /// A character that the document's encoding cannot hold stands where XML allows no character reference.
 inline constexpr int kUnwritableCharacter = 5002;
+/// There is nothing to digest, or a callback handed out nothing.
+inline constexpr int kEmptyData = 5002;
 
 enum DsigAlgorithm : int {
     kDsigSha1 = 11,

@@ -17,7 +17,7 @@ inline int runSlot(const DsigCryptoCallbacks* callbacks, CryptoSlot slot, int al
     const std::unique_ptr<void, void (*)(void*)> returned{bytes, callbacks->free};
     const ByteView result = bytesOf(bytes, length);
     out.assign(result.begin(), result.end());
-    return out.empty() ? kOutOfMemory : kOk;
+    return out.empty() ? kEmptyData : kOk;
 }
 
 }  // namespace vela

@@ -30,8 +30,7 @@ Fragment fragmentOf(std::string_view uri) {
 
 int canonicalDocument(const DsigReference& reference, const DsigDomDocument& document, Whitespace whitespace,
                       std::string& out) {
-    // Nothing would be left to sign.
-    if (isListedSignature(document.root())) return kOutOfMemory;
+    if (isListedSignature(document.root())) return kEmptyData;
     return canonicalize(document, methodOf(reference),
                         {.signatures = Signatures::kLeftOut, .whitespace = whitespace}, out);
 }

@@ -86,7 +86,7 @@ int fetchDocument(DsigDataSource& source, const OptionalText& uri) {
 
 enum class Target { kNothing, kDocument, kFragment, kFile };
 
-Target targetOf(const OptionalText& base, const OptionalText& uri) {
+Target classify(const OptionalText& base, const OptionalText& uri) {
     if (!base || !uri) return !base && !uri ? Target::kDocument : Target::kNothing;
     if (uri->empty()) return base->empty() ? Target::kDocument : Target::kNothing;
     if (base->empty()) return uri->starts_with('#') ? Target::kFragment : Target::kFile;
@@ -108,7 +108,7 @@ Fragment::Fragment(std::string_view fragment) : text(fragment) {
 
 int dsigResolveReferenceData(DsigDataSource& source, const OptionalText& uri, std::string_view& out) {
     if (source.kind == kDsigSourceHttp) QX_TRY(fetchDocument(source, uri));
-    switch (targetOf(source.baseUri, uri)) {
+    switch (classify(source.baseUri, uri)) {
         case Target::kNothing: return kNotFound;
         case Target::kDocument:
             if (!source.documentText) return kNotFound;

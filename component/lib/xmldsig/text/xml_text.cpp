@@ -80,6 +80,9 @@ int XmlText_StripDoctype(const char* text, int length, char** out) {
         const std::string_view doctype = prologOf(xml).doctype;
         if (doctype.empty() || doctype.find("ATTLIST") != doctype.npos)
             return joinIntoRuntimeText(xml, {}, out);
+        // No parser will see these bytes before they are put back.
+        const int codePage = declaredCodePage(xml);
+        if (codePage != kNoCodePage && !toUtf8(codePage, doctype)) return kXmlError;
         const std::size_t start = doctype.data() - xml.data();
         return joinIntoRuntimeText(xml.substr(0, start), xml.substr(start + doctype.size()), out);
     });
