@@ -34,6 +34,10 @@ std::optional<SecretBytes> hexDecode(std::string_view text) {
     return bytes;
 }
 
+std::optional<SecretBytes> hexDecodeNumber(std::string_view text) {
+    return hexDecode(std::string(text.size() % 2, '0').append(text));
+}
+
 int hexDigitValue(int character) {
     if (character >= '0' && character <= '9') return character - '0';
     if (character >= 'A' && character <= 'F') return character - 'A' + 10;

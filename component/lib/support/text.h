@@ -1,6 +1,8 @@
 // ASCII rules for text. None depends on the locale, which belongs to the host process.
 #pragma once
 
+#include <charconv>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -17,5 +19,14 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b);
 
 /// The pieces between the separators, empty ones included; an empty text is one empty piece.
 std::vector<std::string_view> split(std::string_view text, char separator);
+
+/// Nothing unless the whole text is a decimal number that fits the type.
+template <class Number>
+std::optional<Number> parseDecimal(std::string_view text) {
+    Number number{};
+    const char* const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    return error == std::errc{} && stop == end ? std::optional{number} : std::nullopt;
+}
 
 }  // namespace vela

@@ -22,6 +22,12 @@ Bytes encodeContent(const T* value, Encoder encoder) {
 
 }  // namespace
 
+StringPtr newString(int type, ByteView bytes) {
+    StringPtr string{ASN1_STRING_type_new(type)};
+    if (!string || !ASN1_STRING_set(string.get(), bytes.data(), lengthOf(bytes))) throw std::bad_alloc{};
+    return string;
+}
+
 ByteView stringBytes(const ASN1_STRING* string) {
     return string ? bytesOf(ASN1_STRING_get0_data(string), ASN1_STRING_length(string)) : ByteView{};
 }

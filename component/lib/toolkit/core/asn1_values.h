@@ -6,8 +6,14 @@
 #include <vector>
 
 #include "support/bytes.h"
+#include "support/owned.h"
 
 namespace vela {
+
+using StringPtr = Owned<ASN1_STRING, ASN1_STRING_free>;
+
+/// A string of the type, such as V_ASN1_OCTET_STRING, with a copy of the bytes. Throws std::bad_alloc.
+StringPtr newString(int type, ByteView bytes);
 
 /// Lends the string's bytes; none for NULL.
 ByteView stringBytes(const ASN1_STRING* string);

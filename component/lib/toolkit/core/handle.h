@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "support/call_site.h"
+#include "support/guard.h"
 #include "support/owned.h"
 #include "support/result.h"
 #include "toolkit/core/blob.h"
@@ -98,6 +99,16 @@ int unwrap(const QXXCryptHandle* handle, const char* name, T*& object, CallSite 
     QX_TRY(checkHandle(handle, name, HandleTraits<T>::kType, HandleTraits<T>::method(), site));
     object = static_cast<T*>(handle->object);
     return kOk;
+}
+
+/// A whole public function on one handle: checks it, and returns `body(object)` from inside the guard.
+template <class T, class Body>
+int withObject(const QXXCryptHandle* handle, const char* name, Body body, CallSite site = {}) {
+    return guarded([&] {
+        T* object = nullptr;
+        QX_TRY(unwrap(handle, name, object, site));
+        return body(object);
+    });
 }
 
 /// Moves the object into a new handle; on failure it is freed.

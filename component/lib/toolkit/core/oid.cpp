@@ -43,9 +43,13 @@ std::string nameOf(const ASN1_OBJECT* oid, std::string_view OwnOid::*ownName,
 OidPtr oidFromText(const char* text) {
     if (!text) return nullptr;
     for (const OwnOid& own : kOwnOids) {
-        if (text == own.shortName || text == own.longName) return OidPtr{OBJ_txt2obj(own.dotted, 1)};
+        if (text == own.shortName || text == own.longName) return oidFromDotted(own.dotted);
     }
     return OidPtr{OBJ_txt2obj(text, 0)};
+}
+
+OidPtr oidFromDotted(const char* text) {
+    return OidPtr{text ? OBJ_txt2obj(text, 1) : nullptr};
 }
 
 std::string oidDotted(const ASN1_OBJECT* oid) {

@@ -16,6 +16,9 @@ using OidPtr = Owned<ASN1_OBJECT, ASN1_OBJECT_free>;
 /// The identifier with this short name, long name or dotted form; NULL when there is none.
 OidPtr oidFromText(const char* text);
 
+/// The same for the dotted form alone.
+OidPtr oidFromDotted(const char* text);
+
 std::string oidDotted(const ASN1_OBJECT* oid);
 
 /// The short name, or the dotted form of an identifier that has none.

@@ -73,6 +73,19 @@ int qxxCrypt_CheckKeyMatch(const QXXCryptHandle* hKey, const EVP_PKEY* certPubli
     return samePublicKey(keyOf(hKey), certPublicKey) ? kOk : kKeyMismatch;
 }
 
+int QXXCrypt_KeyPairMatch(const QXXCryptHandle* hKey1, const QXXCryptHandle* hKey2) {
+    return guarded([&] {
+        for (const QXXCryptHandle* hKey : {hKey1, hKey2}) {
+            const bool isPublic = hKey && hKey->type == kHandlePublicKey;
+            QX_TRY(checkHandle(hKey, "hKey", isPublic ? kHandlePublicKey : kHandlePrivateKey));
+        }
+        const int type = qxxCrypt_KeyType(hKey1);
+        if (type != qxxCrypt_KeyType(hKey2)) return kKeyMismatch;
+        if (type != EVP_PKEY_RSA && type != EVP_PKEY_EC) return kCallFailed;
+        return qxxCrypt_CheckKeyMatch(hKey1, keyOf(hKey2));
+    });
+}
+
 int qxxCrypt_KeyGetModulus(const QXXCryptHandle* hKey, QXXCryptBlob* out) {
     return readNumber(hKey, rsaOf, RSA_get0_n, out);
 }

@@ -19,6 +19,9 @@ int qxxCrypt_KeyReserved(const QXXCryptHandle* hKey);
 /// kOk when `certPublicKey` is the public half of the handle's key, else kKeyMismatch.
 int qxxCrypt_CheckKeyMatch(const QXXCryptHandle* hKey, const EVP_PKEY* certPublicKey);
 
+/// The same for two handles, each private or public; kCallFailed when both are neither RSA nor EC.
+int QXXCrypt_KeyPairMatch(const QXXCryptHandle* hKey1, const QXXCryptHandle* hKey2);
+
 // The readers write numbers big-endian, and do not report the needed length with kBufferTooSmall. They give
 // kUnusableKey for a key of another algorithm, and for a private part that the key lacks or a token keeps.
 

@@ -6,20 +6,13 @@
 #include "support/text.h"
 #include "toolkit/containers/envelope.h"
 #include "toolkit/containers/pkcs7_readers.h"
+#include "toolkit/core/coders.h"
 #include "toolkit/core/pem.h"
 #include "toolkit/text/from_text.h"
-#include "toolkit/x509/cert_fields.h"
+#include "toolkit/x509/validation.h"
 
 namespace vela {
 namespace {
-
-/// A certificate that does not state its key usage allows any.
-int requireKeyUsage(const QXXCryptHandle* hCert, int required) {
-    int bits = 0;
-    const int result = QXXCrypt_CertGetKeyUsage(hCert, &bits);
-    if (result != kOk) return result == kNotFound ? kOk : result;
-    return (bits & required) == required ? kOk : kKeyUsageNotAllowed;
-}
 
 /// Decodes the PEM block at the cursor; kNoPemBlock when none stands there.
 int nextCertificate(const char*& cursor, const char* end, HandlePtr& cert) {
@@ -66,8 +59,38 @@ int QXXCrypt_EncryptByCerts(const char* certsText, const void* data, int length,
     });
 }
 
+int QXXCrypt_DecryptByKeyText(const char* certText, const char* keyText, const char* keyPassword,
+                              const char* envelopeText, int flags, int requiredUsage, std::uint8_t** out,
+                              int* outLength) {
+    return guarded([&] {
+        if (!envelopeText || !out || !outLength) return kBadArgument;
+        HandlePtr key;
+        QX_TRY(decodeText(kHandlePrivateKey, keyText, key, keyPassword));
+        HandlePtr cert;
+        QX_TRY(decodeTextIfGiven(kHandleCertificate, certText, cert));
+        OwnedBlob der;
+        QX_TRY(decodeBase64(envelopeText, der));
+        if (cert) QX_TRY(requireKeyUsage(cert.get(), requiredUsage));
+
+        OwnedBlob content;
+        QX_TRY(QXXCrypt_Decrypt(cert.get(), key.get(), der.data, der.length, flags, &content));
+        *outLength = content.length;
+        *out = content.release().data;
+        return kOk;
+    });
+}
+
 int QXXCrypt_PKCS7TextGetSignatureAlgorithm(const char* pkcs7Text, int flags, int index, char** out) {
     return readFromText(kHandlePkcs7, pkcs7Text, QXXCrypt_SignatureGetAlgorithm, flags, index, out);
+}
+
+int QXXCrypt_PKCS7TextGetUserCertificate(const char* pkcs7Text, char** out) {
+    if (!out) return kBadArgument;
+    return readFromText(kHandlePkcs7, pkcs7Text, [&](const QXXCryptHandle* message) {
+        HandlePtr cert;
+        QX_TRY(QXXCrypt_PKCS7GetUserCertificate(message, outPtr(cert)));
+        return writeObjectText(cert, out);
+    });
 }
 
 }  // namespace vela

@@ -227,6 +227,10 @@ int readValue(int nid, const DecodedValue& value, Attr& out) {
 
 }  // namespace
 
+X509_EXTENSION* firstExtension(const X509_EXTENSIONS* list, const ASN1_OBJECT* type) {
+    return X509v3_get_ext(list, X509v3_get_ext_by_OBJ(list, type, -1));
+}
+
 int readExtension(X509_EXTENSION* extension, Attr& out, int* critical) {
     const X509V3_EXT_METHOD* method = X509V3_EXT_get(extension);
     if (!method) return kCallFailed;

@@ -25,6 +25,21 @@ inline constexpr int kPurposeCodeSigning = 0x08;
 inline constexpr int kPurposeMsSgc = 0x10;
 inline constexpr int kPurposeNsSgc = 0x20;
 
+// These can be set, but are not read back.
+inline constexpr int kPurposeSmartCardLogon = 0x40;
+inline constexpr int kPurposeTimeStamping = 0x80;
+inline constexpr int kPurposeMsCodeInd = 0x100;
+inline constexpr int kPurposeMsCodeCom = 0x200;
+inline constexpr int kPurposeMsCtlSign = 0x400;
+inline constexpr int kPurposeMsEfs = 0x800;
+inline constexpr int kPurposeDeltaCrl = 0x1000;
+inline constexpr int kPurposeCrlReason = 0x2000;
+inline constexpr int kPurposeInvalidityDate = 0x4000;
+inline constexpr int kPurposeSxnet = 0x8000;
+
+/// Lends the first extension of the type; NULL when there is none. The list may be NULL.
+X509_EXTENSION* firstExtension(const X509_EXTENSIONS* list, const ASN1_OBJECT* type);
+
 /// kCallFailed for a type that OpenSSL does not know or a list that must not be empty, kMalformedData for a
 /// value that does not decode, kNotSupported for a type that is not named above. `critical` may be NULL.
 int readExtension(X509_EXTENSION* extension, Attr& out, int* critical);

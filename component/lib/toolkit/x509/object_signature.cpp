@@ -131,4 +131,22 @@ int verifyParts(const SignedParts& parts, const QXXCryptHandle* hKey) {
     return qxxCrypt_ASN1_verify(parts, hKey) == kVerified ? kOk : kSignatureInvalid;
 }
 
+int QXXCrypt_SignObject(QXXCryptHandle* hObject, const QXXCryptHandle* hPrivateKey, int hashId) {
+    return guarded([&] {
+        if (!hObject || !hObject->object) return kBadArgument;
+        QX_TRY(checkHandle(hPrivateKey, "hPrivateKey", kHandlePrivateKey));
+        if (!hObject->method || !hObject->method->sign) return kWrongHandleType;
+        return hObject->method->sign(hObject, hPrivateKey, hashId);
+    });
+}
+
+int QXXCrypt_VerifyObject(const QXXCryptHandle* hObject, const QXXCryptHandle* hPublicKey) {
+    return guarded([&] {
+        if (!hObject || !hObject->object) return kBadArgument;
+        QX_TRY(checkHandle(hPublicKey, "hPublicKey", kHandlePublicKey));
+        if (!hObject->method || !hObject->method->verify) return kWrongHandleType;
+        return hObject->method->verify(hObject, hPublicKey);
+    });
+}
+
 }  // namespace vela

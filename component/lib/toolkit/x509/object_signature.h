@@ -38,4 +38,8 @@ int signParts(const SignedParts& parts, const QXXCryptHandle* hKey, int hashId);
 /// A verify operation: kOk or kSignatureInvalid.
 int verifyParts(const SignedParts& parts, const QXXCryptHandle* hKey);
 
+/// The sign and the verify operation of any handle; kWrongHandleType when it has none.
+int QXXCrypt_SignObject(QXXCryptHandle* hObject, const QXXCryptHandle* hPrivateKey, int hashId);
+int QXXCrypt_VerifyObject(const QXXCryptHandle* hObject, const QXXCryptHandle* hPublicKey);
+
 }  // namespace vela

@@ -3,6 +3,7 @@
 #include "toolkit/core/asn1_method.h"
 #include "toolkit/x509/certificate.h"
 #include "toolkit/x509/object_signature.h"
+#include "toolkit/x509/ocsp_response.h"
 #include "toolkit/x509/sequence_field.h"
 
 namespace vela {
@@ -72,6 +73,13 @@ int qxxCrypt_ASN1_DecodeOCSPResponse(QXXCryptHandle** out, const void* data, int
                                          kMalformedData);
 }
 
+int qxxCrypt_ASN1_VerifyOCSPResponse(const QXXCryptHandle* handle, const QXXCryptHandle* hKey) {
+    return guarded([&] {
+        OcspBasicPtr basic;
+        return qxxCrypt_OCSPGetVerifiedBasic(static_cast<OCSP_RESPONSE*>(handle->object), hKey, {}, basic);
+    });
+}
+
 constexpr auto qxxCrypt_ASN1_FreeOCSPResponse = freeHandleOf<OcspResponsePtr>;
 
 }  // namespace
@@ -98,7 +106,7 @@ int signOcspRequest(OCSP_REQUEST* request, X509* signer, const QXXCryptHandle* h
 
 const QXXCryptASN1Method* qxxCrypt_ASN1_OCSPResponseMethod() {
     static constexpr QXXCryptASN1Method kMethod{qxxCrypt_ASN1_EncodeOCSPResponse,
-                                                qxxCrypt_ASN1_DecodeOCSPResponse, nullptr, nullptr,
+                                                qxxCrypt_ASN1_DecodeOCSPResponse, nullptr, qxxCrypt_ASN1_VerifyOCSPResponse,
                                                 qxxCrypt_ASN1_FreeOCSPResponse};
     return &kMethod;
 }

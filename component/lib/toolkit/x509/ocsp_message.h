@@ -11,6 +11,7 @@ namespace vela {
 inline constexpr int kOcspNotSigned = 5410;
 inline constexpr int kOcspNoSignerCert = 5411;
 
+using OcspCertIdPtr = Owned<OCSP_CERTID, OCSP_CERTID_free>;
 using OcspRequestPtr = Owned<OCSP_REQUEST, OCSP_REQUEST_free>;
 using OcspResponsePtr = Owned<OCSP_RESPONSE, OCSP_RESPONSE_free>;
 
@@ -25,7 +26,7 @@ struct HandleTraits<OCSP_REQUEST> : HeldAs<kHandleOcspRequest, qxxCrypt_ASN1_OCS
 /// the request is as it was.
 int signOcspRequest(OCSP_REQUEST* request, X509* signer, const QXXCryptHandle* hKey, int hashId);
 
-/// Data that is no response gives kMalformedData.
+/// Data that is no response gives kMalformedData. Verifying is qxxCrypt_OCSPGetVerifiedBasic.
 const QXXCryptASN1Method* qxxCrypt_ASN1_OCSPResponseMethod();
 
 template <>

@@ -20,12 +20,8 @@ constexpr int kKnownExtensions[] = {NID_authority_key_identifier, NID_issuing_di
                                     NID_crl_number, NID_crl_reason};
 
 int errorOfEntry(const X509_REVOKED* entry) {
-    const Owned<ASN1_ENUMERATED, ASN1_ENUMERATED_free> code{
-        static_cast<ASN1_ENUMERATED*>(X509_REVOKED_get_ext_d2i(entry, NID_crl_reason, nullptr, nullptr))};
-    const long reason = code ? ASN1_ENUMERATED_get(code.get()) : CRL_REASON_NONE;
-    const bool isReported = (reason >= CRL_REASON_UNSPECIFIED && reason <= CRL_REASON_CERTIFICATE_HOLD) ||
-                            reason == CRL_REASON_REMOVE_FROM_CRL;
-    return isReported ? kRevokedForReason + static_cast<int>(reason) : X509_V_ERR_CERT_REVOKED;
+    const long reason = reasonOf(entry);
+    return isReportedReason(reason) ? kRevokedForReason + static_cast<int>(reason) : X509_V_ERR_CERT_REVOKED;
 }
 
 int checkCurrent(const X509_CRL* crl) {
@@ -79,6 +75,17 @@ bool covers(const X509_CRL* crl, X509* cert) {
 }
 
 }  // namespace
+
+bool isReportedReason(long reason) {
+    return (reason >= CRL_REASON_UNSPECIFIED && reason <= CRL_REASON_CERTIFICATE_HOLD) ||
+           reason == CRL_REASON_REMOVE_FROM_CRL;
+}
+
+long reasonOf(const X509_REVOKED* entry) {
+    const Owned<ASN1_ENUMERATED, ASN1_ENUMERATED_free> code{
+        static_cast<ASN1_ENUMERATED*>(X509_REVOKED_get_ext_d2i(entry, NID_crl_reason, nullptr, nullptr))};
+    return code ? ASN1_ENUMERATED_get(code.get()) : CRL_REASON_NONE;
+}
 
 int qxxCrypt_CheckRevoked(X509_CRL* crl, const X509* cert, std::optional<std::int64_t>& date) {
     for (const X509_REVOKED* entry : itemsOf<X509_REVOKED>(X509_CRL_get_REVOKED(crl))) {

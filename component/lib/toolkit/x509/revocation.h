@@ -12,6 +12,12 @@ namespace vela {
 /// reason, or none, it is X509_V_ERR_CERT_REVOKED.
 enum QXXCryptRevocationReason : int { kRevokedForReason = 4000 };
 
+/// Whether the toolkit has a code for this CRL reason: 0 to 6, and 8.
+bool isReportedReason(long reason);
+
+/// The entry's reason; CRL_REASON_NONE when it gives none.
+long reasonOf(const X509_REVOKED* entry);
+
 /// X509_V_OK when the CRL does not list the certificate. Otherwise that verify error, and the date of the
 /// revocation if it can be read.
 int qxxCrypt_CheckRevoked(X509_CRL* crl, const X509* cert, std::optional<std::int64_t>& date);

@@ -1,3 +1,4 @@
+#include "toolkit/x509/cert_fields.h"
 #include "toolkit/x509/validation.h"
 
 #include <algorithm>
@@ -19,8 +20,7 @@ constexpr std::size_t kLongestLine = 1023;
 constexpr int kNotHex = -1;
 
 std::optional<SecretBytes> readHexNumber(std::string_view text) {
-    text = trim(text);
-    return hexDecode(std::string(text.size() % 2, '0').append(text));
+    return hexDecodeNumber(trim(text));
 }
 
 PatternResult matchesIf(bool holds) {
@@ -85,6 +85,13 @@ int qxxCrypt_CheckValidity(const X509* cert, std::int64_t time) {
     if (!notBefore || !notAfter) return kMalformedData;
     if (*notBefore > time) return kCertNotYetValid;
     return *notAfter < time ? kCertExpired : kOk;
+}
+
+int requireKeyUsage(const QXXCryptHandle* hCert, int required) {
+    int bits = 0;
+    const int result = QXXCrypt_CertGetKeyUsage(hCert, &bits);
+    if (result != kOk) return result == kNotFound ? kOk : result;
+    return (bits & required) == required ? kOk : kKeyUsageNotAllowed;
 }
 
 PatternResult qxxCrypt_MatchSubjectPattern(const X509* cert, std::string_view pattern, int flags) {

@@ -35,6 +35,9 @@ int QXXCrypt_ValidateCertificateEx(const QXXCryptHandle* hCert, const char* subj
 /// cannot be read.
 int qxxCrypt_CheckValidity(const X509* cert, std::int64_t time);
 
+/// kKeyUsageNotAllowed when the certificate states its key usage and that lacks one of the `required` bits.
+int requireKeyUsage(const QXXCryptHandle* hCert, int required);
+
 PatternResult qxxCrypt_MatchSubjectPattern(const X509* cert, std::string_view pattern, int flags);
 PatternResult qxxCrypt_MatchIssuerPattern(const X509* cert, std::string_view pattern, int flags);
 
