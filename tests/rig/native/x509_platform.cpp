@@ -35,7 +35,8 @@ BioPtr beginConnecting(std::uint32_t address, std::uint16_t port) {
 }
 
 bool awaitSocket(BIO* stream, bool forWriting, std::chrono::milliseconds limit) {
-    pollfd watched{static_cast<int>(BIO_get_fd(stream, nullptr)), forWriting ? short{POLLOUT} : short{POLLIN}, 0};
+    pollfd watched{static_cast<int>(BIO_get_fd(stream, nullptr)), forWriting ? short{POLLOUT} : short{POLLIN},
+                   0};
     return poll(&watched, 1, static_cast<int>(limit.count())) > 0 && !(watched.revents & POLLERR);
 }
 

@@ -23,7 +23,8 @@ int QXXCrypt_OCSPVerifyCertByText(const char* certText, const char* keyText, con
 
         const EVP_PKEY* certKey = X509_get0_pubkey(static_cast<const X509*>(cert->object));
         const QXXCryptHandle* signer = qxxCrypt_CheckKeyMatch(key.get(), certKey) == kOk ? cert : nullptr;
-        return QXXCrypt_OCSPVerifyCert(signer, key.get(), cert, store.get(), responder.get(), url, 0, nullptr);
+        return QXXCrypt_OCSPVerifyCert(signer, key.get(), cert, store.get(), responder.get(), url, 0,
+                                       nullptr);
     });
 }
 

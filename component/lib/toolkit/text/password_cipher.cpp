@@ -37,15 +37,15 @@ int transform(decltype(encryptWith)* direction, const char* password, const void
 int QXXCrypt_PasswordEncrypt(const char* password, const void* data, int length, const void* salt,
                              int saltLength, int iterations, const void* iv, int algorithm, int flags,
                              std::uint8_t** out, int* outLength) {
-    return transform(encryptWith, password, data, length, salt, saltLength, iterations, iv, algorithm, flags, out,
-                     outLength);
+    return transform(encryptWith, password, data, length, salt, saltLength, iterations, iv, algorithm, flags,
+                     out, outLength);
 }
 
 int QXXCrypt_PasswordDecrypt(const char* password, const void* data, int length, const void* salt,
                              int saltLength, int iterations, const void* iv, int algorithm, int flags,
                              std::uint8_t** out, int* outLength) {
-    return transform(decryptWith, password, data, length, salt, saltLength, iterations, iv, algorithm, flags, out,
-                     outLength);
+    return transform(decryptWith, password, data, length, salt, saltLength, iterations, iv, algorithm, flags,
+                     out, outLength);
 }
 
 }  // namespace vela

@@ -53,13 +53,15 @@ int QXXCrypt_P12SignData(const void* der, int derLength, const char* password, c
 }
 
 int QXXCrypt_P12PureSign(const void* der, int derLength, const char* password, const void* data, int length,
-                         int /*reserved1*/, int /*reserved2*/, int flags, char** outSignature, char** outCert) {
+                         int /*reserved1*/, int /*reserved2*/, int flags, char** outSignature,
+                         char** outCert) {
     return guarded([&] {
         if (!outSignature || !outCert) return kBadArgument;
         Identity signer;
         QX_TRY(readIdentity(der, derLength, password, signer));
         // Of several keys and certificates, the first two need not be a pair.
-        QX_TRY(qxxCrypt_CheckKeyMatch(signer.key.get(), X509_get0_pubkey(static_cast<X509*>(signer.cert->object))));
+        QX_TRY(qxxCrypt_CheckKeyMatch(signer.key.get(),
+                                      X509_get0_pubkey(static_cast<X509*>(signer.cert->object))));
         OwnedBlob signature;
         QX_TRY(QXXCrypt_PureSign(signer.key.get(), data, length, flags, &signature));
         OwnedBlob text;

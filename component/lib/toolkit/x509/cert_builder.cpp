@@ -58,19 +58,23 @@ int QXXCrypt_CertSetSerialNumber(QXXCryptHandle* hCert, const char* serial) {
 }
 
 int QXXCrypt_CertSetNotBefore(QXXCryptHandle* hCert, const char* time) {
-    return withObject<X509>(hCert, "hCert", [&](X509* cert) { return setTime(cert, time, X509_set1_notBefore); });
+    return withObject<X509>(hCert, "hCert",
+                            [&](X509* cert) { return setTime(cert, time, X509_set1_notBefore); });
 }
 
 int QXXCrypt_CertSetNotAfter(QXXCryptHandle* hCert, const char* time) {
-    return withObject<X509>(hCert, "hCert", [&](X509* cert) { return setTime(cert, time, X509_set1_notAfter); });
+    return withObject<X509>(hCert, "hCert",
+                            [&](X509* cert) { return setTime(cert, time, X509_set1_notAfter); });
 }
 
 int QXXCrypt_CertSetSubjectName(QXXCryptHandle* hCert, const char* name) {
-    return withObject<X509>(hCert, "hCert", [&](X509* cert) { return setName(cert, name, X509_set_subject_name); });
+    return withObject<X509>(hCert, "hCert",
+                            [&](X509* cert) { return setName(cert, name, X509_set_subject_name); });
 }
 
 int QXXCrypt_CertSetIssuerName(QXXCryptHandle* hCert, const char* name) {
-    return withObject<X509>(hCert, "hCert", [&](X509* cert) { return setName(cert, name, X509_set_issuer_name); });
+    return withObject<X509>(hCert, "hCert",
+                            [&](X509* cert) { return setName(cert, name, X509_set_issuer_name); });
 }
 
 int QXXCrypt_CertSetIssuer(QXXCryptHandle* hCert, const QXXCryptHandle* hIssuer) {

@@ -75,7 +75,8 @@ int startTls(Connection& connection, const std::string& host, X509_STORE* roots)
     BIO* socket = connection.stream.release();
     connection.stream.reset(BIO_push(tls.release(), socket));
 
-    const int result = persist(connection, [](BIO* stream) { return static_cast<int>(BIO_do_handshake(stream)); });
+    const int result =
+        persist(connection, [](BIO* stream) { return static_cast<int>(BIO_do_handshake(stream)); });
     if (result > 0) return kOk;
     QX_DEBUG("TLS handshake: %s", lastErrorText().c_str());
     return result == kStepTimedOut ? kReceiveFailed : kConnectFailed;
@@ -83,8 +84,8 @@ int startTls(Connection& connection, const std::string& host, X509_STORE* roots)
 
 int qxxCrypt_SendAll(Connection& connection, ByteView bytes) {
     while (!bytes.empty()) {
-        const int count =
-            persist(connection, [&](BIO* stream) { return BIO_write(stream, bytes.data(), lengthOf(bytes)); });
+        const int count = persist(
+            connection, [&](BIO* stream) { return BIO_write(stream, bytes.data(), lengthOf(bytes)); });
         if (count <= 0) return count == 0 ? kClosedWhileSending : kSendFailed;
         bytes = bytes.subspan(count);
     }

@@ -61,7 +61,8 @@ int readEntry(const X509_REVOKED* entry, char* date, int& reason) {
 
 const X509_REVOKED* findEntry(STACK_OF(X509_REVOKED) * list, X509_REVOKED* wanted) {
     // OpenSSL's search would first sort a list that is not sorted, and so change what is signed.
-    if (sk_X509_REVOKED_is_sorted(list)) return sk_X509_REVOKED_value(list, sk_X509_REVOKED_find(list, wanted));
+    if (sk_X509_REVOKED_is_sorted(list))
+        return sk_X509_REVOKED_value(list, sk_X509_REVOKED_find(list, wanted));
     const auto entries = itemsOf<X509_REVOKED>(list);
     const auto found = std::ranges::find_if(
         entries, [&](const X509_REVOKED* entry) { return qxxCrypt_RevokedCompare(entry, wanted) == 0; });

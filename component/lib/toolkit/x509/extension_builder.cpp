@@ -118,7 +118,8 @@ int encodeDistributionPoint(const void* record, Bytes& der) {
 }
 
 int encodeConstraints(const void* record, Bytes& der) {
-    const Owned<STACK_OF(CONF_VALUE), freeValueList> values{X509V3_parse_list(static_cast<const char*>(record))};
+    const Owned<STACK_OF(CONF_VALUE), freeValueList> values{
+        X509V3_parse_list(static_cast<const char*>(record))};
     if (!values) return kBadConstraints;
     const X509V3_EXT_METHOD* method = X509V3_EXT_get_nid(NID_basic_constraints);
     const Owned<BASIC_CONSTRAINTS, BASIC_CONSTRAINTS_free> constraints{
@@ -150,16 +151,11 @@ struct ValueForm {
 };
 
 constexpr ValueForm kValueForms[] = {
-    {NID_netscape_cert_type, encodeBits},
-    {NID_key_usage, encodeBits},
-    {NID_subject_key_identifier, encodeOctets},
-    {NID_crl_number, encodeNumber},
-    {NID_ext_key_usage, encodePurposes},
-    {NID_subject_alt_name, encodeNames},
-    {NID_issuer_alt_name, encodeNames},
-    {NID_crl_distribution_points, encodeDistributionPoint},
-    {NID_basic_constraints, encodeConstraints},
-    {NID_authority_key_identifier, encodeAuthorityKeyId},
+    {NID_netscape_cert_type, encodeBits},       {NID_key_usage, encodeBits},
+    {NID_subject_key_identifier, encodeOctets}, {NID_crl_number, encodeNumber},
+    {NID_ext_key_usage, encodePurposes},        {NID_subject_alt_name, encodeNames},
+    {NID_issuer_alt_name, encodeNames},         {NID_crl_distribution_points, encodeDistributionPoint},
+    {NID_basic_constraints, encodeConstraints}, {NID_authority_key_identifier, encodeAuthorityKeyId},
 };
 
 /// The old extension goes only once the new one is in.
@@ -174,7 +170,8 @@ int replaceExtension(X509_EXTENSIONS*& list, const ASN1_OBJECT* type, ByteView d
 
 }  // namespace
 
-int qxxCrypt_SetExtensionFromValue(X509_EXTENSIONS*& list, const char* name, const void* value, int critical) {
+int qxxCrypt_SetExtensionFromValue(X509_EXTENSIONS*& list, const char* name, const void* value,
+                                   int critical) {
     QXXCrypt_Init();
     const OidPtr type = oidFromText(name);
     if (!type) return kBadArgument;

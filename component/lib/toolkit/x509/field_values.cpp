@@ -22,7 +22,8 @@ int timeFromText(const char* text, TimePtr& out) {
     if (!text) return kBadArgument;
     std::string time = text;
     if (time.size() != kGeneralizedTimeLength && time.size() != kUtcTimeLength) return kMalformedData;
-    const auto parse = time.size() == kUtcTimeLength ? ASN1_UTCTIME_set_string : ASN1_GENERALIZEDTIME_set_string;
+    const auto parse =
+        time.size() == kUtcTimeLength ? ASN1_UTCTIME_set_string : ASN1_GENERALIZEDTIME_set_string;
     if (time.ends_with(kNoOffset)) time.replace(time.size() - kNoOffset.size() - 1, time.npos, "Z");
     out.reset(ASN1_TIME_new());
     if (!out) return kOutOfMemory;

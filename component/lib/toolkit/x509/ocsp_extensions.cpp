@@ -23,7 +23,8 @@ X509_EXTENSIONS*& extensionsOf(const OCSP_REQUEST* request) {
 }
 
 X509_EXTENSIONS*& extensionsOf(const OCSP_ONEREQ* single) {
-    return optionalFieldOf<X509_EXTENSIONS>(single, ASN1_ITEM_rptr(OCSP_ONEREQ), kSingleRequestExtensionsField);
+    return optionalFieldOf<X509_EXTENSIONS>(single, ASN1_ITEM_rptr(OCSP_ONEREQ),
+                                            kSingleRequestExtensionsField);
 }
 
 const X509_EXTENSIONS* extensionsOf(const OCSP_BASICRESP* basic) {

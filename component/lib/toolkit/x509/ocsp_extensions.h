@@ -29,7 +29,7 @@ int QXXCrypt_OCSPRspGetRspExtension(const QXXCryptHandle* hResponse, const char*
                                     QXXCryptBlob* value, int* critical);
 int QXXCrypt_OCSPRspGetRspExtensionByOID(const QXXCryptHandle* hResponse, const char* name, int reserved,
                                          QXXCryptBlob* value, int* critical);
-int QXXCrypt_OCSPRspGetSingleRspExtensionByOID(const QXXCryptHandle* hResponse, const char* name, int reserved,
-                                               QXXCryptBlob* value, int* critical);
+int QXXCrypt_OCSPRspGetSingleRspExtensionByOID(const QXXCryptHandle* hResponse, const char* name,
+                                               int reserved, QXXCryptBlob* value, int* critical);
 
 }  // namespace vela

@@ -105,9 +105,9 @@ int signOcspRequest(OCSP_REQUEST* request, X509* signer, const QXXCryptHandle* h
 }
 
 const QXXCryptASN1Method* qxxCrypt_ASN1_OCSPResponseMethod() {
-    static constexpr QXXCryptASN1Method kMethod{qxxCrypt_ASN1_EncodeOCSPResponse,
-                                                qxxCrypt_ASN1_DecodeOCSPResponse, nullptr, qxxCrypt_ASN1_VerifyOCSPResponse,
-                                                qxxCrypt_ASN1_FreeOCSPResponse};
+    static constexpr QXXCryptASN1Method kMethod{
+        qxxCrypt_ASN1_EncodeOCSPResponse, qxxCrypt_ASN1_DecodeOCSPResponse, nullptr,
+        qxxCrypt_ASN1_VerifyOCSPResponse, qxxCrypt_ASN1_FreeOCSPResponse};
     return &kMethod;
 }
 

@@ -33,7 +33,8 @@ int resultOfSingleResponse(OCSP_SINGLERESP* single) {
     int reason = OCSP_REVOKED_STATUS_NOSTATUS;
     switch (OCSP_single_get0_status(single, &reason, nullptr, nullptr, nullptr)) {
         case V_OCSP_CERTSTATUS_GOOD: return kOk;
-        case V_OCSP_CERTSTATUS_REVOKED: return isReportedReason(reason) ? kCertRevoked + reason : kCertRevoked;
+        case V_OCSP_CERTSTATUS_REVOKED:
+            return isReportedReason(reason) ? kCertRevoked + reason : kCertRevoked;
         default: return kOcspStatusUnknown;
     }
 }

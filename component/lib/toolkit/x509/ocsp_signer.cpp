@@ -91,7 +91,8 @@ int findSigner(const OCSP_BASICRESP* basic, X509* issuer, X509*& signer) {
 
 }  // namespace
 
-int qxxCrypt_OCSPBasicVerify(OCSP_BASICRESP* basic, const QXXCryptHandle* hPubKey, const OcspSubject& subject) {
+int qxxCrypt_OCSPBasicVerify(OCSP_BASICRESP* basic, const QXXCryptHandle* hPubKey,
+                             const OcspSubject& subject) {
     if (stringBytes(OCSP_resp_get0_signature(basic)).empty()) return kOcspNotSigned;
     if (hPubKey) return verifySignature(basic, hPubKey);
     X509* signer = nullptr;

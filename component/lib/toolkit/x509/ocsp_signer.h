@@ -19,7 +19,8 @@ struct OcspSubject {
 ///
 /// Without a key the signer must be the subject's issuer, or hold a current certificate from that issuer for
 /// signing OCSP responses, which the response carries; else kOcspNoSignerCert.
-int qxxCrypt_OCSPBasicVerify(OCSP_BASICRESP* basic, const QXXCryptHandle* hPubKey, const OcspSubject& subject);
+int qxxCrypt_OCSPBasicVerify(OCSP_BASICRESP* basic, const QXXCryptHandle* hPubKey,
+                             const OcspSubject& subject);
 
 /// kOk when the response names this certificate as its responder; else kOcspResponderNameDiffers, or when it
 /// names a key, kSignatureInvalid.

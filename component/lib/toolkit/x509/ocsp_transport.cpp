@@ -61,7 +61,8 @@ int qxxCrypt_HTTPPostOCSP(Connection& connection, const ResponderUrl& url, const
     Bytes der;
     QX_TRY(encodeDer(request, i2d_OCSP_REQUEST, der));
     std::string message = formatText(
-        "POST %s HTTP/1.0\r\nHost: %s:%d\r\nContent-Type: application/ocsp-request\r\nContent-Length: %d\r\n\r\n",
+        "POST %s HTTP/1.0\r\nHost: %s:%d\r\nContent-Type: application/ocsp-request\r\nContent-Length: "
+        "%d\r\n\r\n",
         url.path.c_str(), url.host.c_str(), url.port, lengthOf(der));
     message += textOf(der);
     return qxxCrypt_SendAll(connection, bytesOf(message));
@@ -70,9 +71,9 @@ int qxxCrypt_HTTPPostOCSP(Connection& connection, const ResponderUrl& url, const
 int qxxCrypt_HTTPReceive(Connection& connection, Bytes& body) {
     Bytes answer;
     QX_TRY(receiveAll(connection, kLongestOcspAnswer, answer));
-    const auto gap = std::ranges::search(answer, bytesOf(kEndOfHeader));
-    if (gap.empty()) return kCallFailed;
-    body.assign(gap.end(), answer.end());
+    const auto gap = textOf(answer).find(kEndOfHeader);
+    if (gap == std::string_view::npos) return kCallFailed;
+    body.assign(answer.begin() + toInt(gap + kEndOfHeader.size()), answer.end());
     return kOk;
 }
 
@@ -88,7 +89,8 @@ int qxxCrypt_ParseURL(std::string_view text, ResponderUrl& url) {
     const auto colon = authority.find(':');
     url.host = authority.substr(0, colon);
     url.port = url.isSecure ? kHttpsPort : kHttpPort;
-    if (colon != authority.npos) url.port = parseDecimal<std::uint16_t>(authority.substr(colon + 1)).value_or(0);
+    if (colon != authority.npos)
+        url.port = parseDecimal<std::uint16_t>(authority.substr(colon + 1)).value_or(0);
     return url.port != 0 ? kOk : kBadArgument;
 }
 

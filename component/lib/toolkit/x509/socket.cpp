@@ -1,6 +1,7 @@
 #include "toolkit/x509/socket.h"
 
 #include <winsock2.h>
+
 #include <ws2tcpip.h>
 
 #include <atomic>

@@ -1,4 +1,3 @@
-#include "toolkit/x509/cert_fields.h"
 #include "toolkit/x509/validation.h"
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include "support/text.h"
 #include "toolkit/core/asn1_values.h"
 #include "toolkit/core/oid.h"
+#include "toolkit/x509/cert_fields.h"
 #include "toolkit/x509/cert_time.h"
 #include "toolkit/x509/name_text.h"
 
