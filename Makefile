@@ -2,12 +2,16 @@
 
 PRESETS ?= win64 win32 native
 
-.PHONY: test lint format setup clean
+.PHONY: demo test lint format setup clean
 .NOTPARALLEL:
 
 # Builds and tests three ways: 64 and 32 bits under Wine, and natively under the sanitizers.
 test: setup
 	scripts/test $(PRESETS)
+
+# Builds the control, signs a text with a demo card, and has OpenSSL verify the signature.
+demo:
+	scripts/demo
 
 # Checks the layout, the direction of includes and the scripts, and runs clang-tidy.
 lint: setup

@@ -30,7 +30,7 @@ int internalFindMatchedKeyAndRSADecrypt(QXXVELA_CONTEXT& context, std::string_vi
     QXXP11_Object key;
     QX_TRY(readMatchedKey(context.session, *context.choice.chosen(), key));
     OwnedBlob cipher;
-    QX_TRY(QXXCrypt_PEMDecode(block.data(), lengthOf(block), &cipher, nullptr));
+    QX_TRY(decodeAnyPem(block, cipher));
 
     SecretBytes clear(kClearBlockCapacity);
     CK_ULONG length = kClearBlockCapacity;

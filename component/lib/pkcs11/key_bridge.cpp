@@ -158,7 +158,8 @@ int QXXP11Crypt_XDecrypt(QXXP11_Session* session, const QXXCryptHandle* hCert, Q
                          const char* text, int length, int flags, QXXCryptBlob* out) {
     return withKeyHandle(session, key, out, [&](const QXXCryptHandle* hKey) {
         OwnedBlob envelope;
-        QX_TRY(QXXCrypt_PEMDecode(text, length, &envelope, nullptr));
+        if (!text || length <= 0) return kBadArgument;
+        QX_TRY(decodeAnyPem(textOf(text, length), envelope));
         return QXXCrypt_Decrypt(hCert, hKey, envelope.data, envelope.length, flags, out);
     });
 }

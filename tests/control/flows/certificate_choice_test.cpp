@@ -65,7 +65,8 @@ TEST(CertificateChoice, ForSigning) {
 }
 
 TEST(CertificateChoice, ForDecryptingLooksAtAllEvenTheExpired) {
-    const QXXP11_ObjectList certs{cert(kEncrypts, 2000), cert(kSignsAndWraps, 2020), cert(kEncrypts, 2001, 2002)};
+    const QXXP11_ObjectList certs{cert(kEncrypts, 2000), cert(kSignsAndWraps, 2020),
+                                  cert(kEncrypts, 2001, 2002)};
     EXPECT_EQ(choice(KU_DATA_ENCIPHERMENT, kFlagValidNow, certs), 2);
     EXPECT_EQ(choice(KU_DATA_ENCIPHERMENT, kFlagByNotAfter, certs), 0);
 }

@@ -25,9 +25,9 @@ FlowTest::~FlowTest() {
 }
 
 void FlowTest::editCard(const std::string& arguments) {
-    const auto [status, output] =
-        rig::run("SOFTHSM2_CONF=" + card_.configPath() + " pkcs11-tool --module /usr/lib/softhsm/libsofthsm2.so " +
-                 "--type cert --pin " + rig::Card::kPin + " " + arguments);
+    const auto [status, output] = rig::run("SOFTHSM2_CONF=" + card_.configPath() +
+                                           " pkcs11-tool --module /usr/lib/softhsm/libsofthsm2.so " +
+                                           "--type cert --pin " + rig::Card::kPin + " " + arguments);
     if (status != 0) throw std::runtime_error(output);
 }
 
@@ -45,8 +45,9 @@ int FlowTest::checked(int result, const Block<char>& signature) {
         return result;
     }
     openssl("base64 -d -in " + file("signature.txt", signature.get()) + " -out " + dir_ / "signature.der");
-    openssl("cms -verify -binary -inform DER -purpose any -CAfile " + pki("ca.pem") + " -nointern -certfile " +
-            pki("rsa.pem") + " -in " + dir_ / "signature.der" + " -out " + dir_ / "content");
+    openssl("cms -verify -binary -inform DER -purpose any -CAfile " + pki("ca.pem") +
+            " -nointern -certfile " + pki("rsa.pem") + " -in " + dir_ / "signature.der" + " -out " +
+            dir_ / "content");
     EXPECT_EQ(rig::readFile(dir_ / "content"), kText);
     return kOk;
 }
@@ -93,8 +94,8 @@ testing::AssertionResult xmlVerifies(const char* text, const std::string& direct
     if (!text) return testing::AssertionFailure() << "no text";
     const rig::TempDir dir;
     rig::writeFile(dir / "signed.xml", text);
-    const auto [status, output] =
-        rig::run("cd " + directory + " && xmlsec1 verify --trusted-pem " + pki("ca.pem") + " " + dir / "signed.xml");
+    const auto [status, output] = rig::run("cd " + directory + " && xmlsec1 verify --trusted-pem " +
+                                           pki("ca.pem") + " " + dir / "signed.xml");
     return status == 0 ? testing::AssertionSuccess() : testing::AssertionFailure() << output << text;
 }
 

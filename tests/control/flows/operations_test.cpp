@@ -19,8 +19,8 @@ using Operations = FlowTest;
 TEST_F(Operations, ABareSignatureIsTheOneThatOpensslMakes) {
     Block<char> signature;
     ASSERT_EQ(QXVELA_PureSign(bytesOf(kText), kRightPin, 0, kHashSha384 | kSignHashFirst, signature), 0);
-    EXPECT_EQ(signature.get(),
-              openssl("dgst -sha384 -sign " + pki("rsa.key") + " " + file("data", kText) + " | openssl base64"));
+    EXPECT_EQ(signature.get(), openssl("dgst -sha384 -sign " + pki("rsa.key") + " " + file("data", kText) +
+                                       " | openssl base64"));
 }
 
 TEST_F(Operations, EmptyInputNeverReachesTheCard) {
@@ -80,7 +80,8 @@ TEST_F(Operations, TheSerialNumberLosesItsPadding) {
 }
 
 TEST_F(Operations, DecryptsAndLogsNoSecret) {
-    require(qxlog_init("Test", file("log.ini", "[Test]\nLog Level=5\nLog File=" + dir_ / "flows.log\n").c_str()));
+    require(
+        qxlog_init("Test", file("log.ini", "[Test]\nLog Level=5\nLog File=" + dir_ / "flows.log\n").c_str()));
     OwnedBlob clear;
     EXPECT_EQ(QXVELA_Decrypt(envelope(), kWrongPin, 0, clear), 9039);
     EXPECT_EQ(QXVELA_Decrypt(envelope(), kRightPin, 0, clear), 0);

@@ -113,7 +113,8 @@ TEST_F(TokenSession, AKeptSessionTellsWhatItLacks) {
 }
 
 TEST_F(TokenSession, EveryStepOfTheEndRunsWhenTheOneBeforeFails) {
-    for (const char* step : {"C_Logout", "C_CloseSession", "C_Finalize"}) faults_.fail(step, CKR_DEVICE_REMOVED);
+    for (const char* step : {"C_Logout", "C_CloseSession", "C_Finalize"})
+        faults_.fail(step, CKR_DEVICE_REMOVED);
     EXPECT_EQ(sign(kRightPin), 0);
     EXPECT_EQ(faults_.calls("C_Logout"), 1);
     EXPECT_EQ(faults_.openSessions(), 0);

@@ -34,14 +34,16 @@ TEST_F(XmlFlow, SignsWithEachHashOnOneLogin) {
     EXPECT_EQ(QXVELA_XMLSignTemplateUpdate(kept, "s", "", 0, {}, xml), 9111);
     require(QXVELA_SignInit(kept, kRightPin, 0));
     for (const auto& [signature, digest] : methods) {
-        EXPECT_EQ(QXVELA_XMLSignTemplateUpdate(kept, "s", xmlTemplate(signature, digest).c_str(), 0, {}, xml), 0);
+        EXPECT_EQ(QXVELA_XMLSignTemplateUpdate(kept, "s", xmlTemplate(signature, digest).c_str(), 0, {}, xml),
+                  0);
         EXPECT_TRUE(xmlVerifies(xml.get()));
     }
     EXPECT_EQ(faults_.logins(), 1);
 
     std::string text = xml.get();
     std::erase(text, '\r');
-    EXPECT_THAT(text, HasSubstr("<X509Certificate>" + openssl("base64 -in " + pki("rsa.der")) + "</X509Certificate>"));
+    EXPECT_THAT(text, HasSubstr("<X509Certificate>" + openssl("base64 -in " + pki("rsa.der")) +
+                                "</X509Certificate>"));
 }
 
 TEST_F(XmlFlow, TwoPhasesGiveWhatOnePassGivesAndTheFirstNeedsNoReader) {

@@ -1,0 +1,72 @@
+#include "control/methods/output_file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+
+#include "support/hex.h"
+#include "support/input_file.h"
+#include "support/result.h"
+
+namespace vela {
+namespace {
+
+// A single write of many megabytes can fail on a network share.
+constexpr std::size_t kLargestWrite = 1 << 20;
+
+FilePtr openForWriting(const std::wstring& path, DWORD disposition, void* permissions) {
+    SECURITY_ATTRIBUTES security{sizeof security, permissions, FALSE};
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &security, disposition,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    return FilePtr{file == INVALID_HANDLE_VALUE ? nullptr : file};
+}
+
+/// Whether the path is free, or names an ordinary file that we may write. `permissions` gets that file's
+/// security descriptor, where its volume keeps one.
+bool mayReplace(const std::wstring& path, Bytes& permissions) {
+    const FilePtr file = openForWriting(path, OPEN_EXISTING, nullptr);
+    if (!file) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    DWORD size = 0;
+    GetKernelObjectSecurity(file.get(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    permissions.resize(size);
+    if (!GetKernelObjectSecurity(file.get(), DACL_SECURITY_INFORMATION, permissions.data(), size, &size))
+        permissions.clear();
+    return GetFileType(file.get()) == FILE_TYPE_DISK;
+}
+
+/// A name in the same folder, as only there the renaming is one step.
+std::wstring draftPathFor(const std::wstring& path) {
+    std::array<std::uint8_t, 4> random{};
+    platform::secureRandom(random);
+    const std::string name = hexEncode(random) + ".tmp";
+    return path.substr(0, path.find_last_of(L"\\/:") + 1).append(name.begin(), name.end());
+}
+
+bool writeAll(HANDLE file, ByteView bytes) {
+    while (!bytes.empty()) {
+        const auto wanted = static_cast<DWORD>(std::min(bytes.size(), kLargestWrite));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data(), wanted, &written, nullptr) || written == 0) return false;
+        bytes = bytes.subspan(written);
+    }
+    return FlushFileBuffers(file);
+}
+
+}  // namespace
+
+int writeOutputFile(const std::wstring& path, ByteView bytes) {
+    Bytes permissions;
+    if (!mayReplace(path, permissions)) return kFileNotWritten;
+
+    const std::wstring draftPath = draftPathFor(path);
+    FilePtr draft = openForWriting(draftPath, CREATE_NEW, permissions.empty() ? nullptr : permissions.data());
+    if (!draft) return kFileNotWritten;
+    const bool written = writeAll(draft.get(), bytes);
+    draft.reset();
+    if (written && MoveFileExW(draftPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return kOk;
+    DeleteFileW(draftPath.c_str());
+    return kFileNotWritten;
+}
+
+}  // namespace vela

@@ -1,0 +1,15 @@
+// Writing a file that a script names: all of it, or nothing.
+#pragma once
+
+#include <string>
+
+#include "support/bytes.h"
+
+namespace vela {
+
+inline constexpr int kFileNotWritten = 5903;
+
+/// Creates the file or replaces it, keeping its permissions. After kFileNotWritten it is as it was.
+int writeOutputFile(const std::wstring& path, ByteView bytes);
+
+}  // namespace vela

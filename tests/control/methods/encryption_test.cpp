@@ -1,0 +1,96 @@
+#include "control/methods/helpers.h"
+#include "control/methods/output_file.h"
+#include "rig/host.h"
+#include "support/owned.h"
+
+namespace vela::test {
+namespace {
+
+using namespace std::literals;
+
+using Encryption = Methods;
+
+TEST_F(Encryption, OpenSslOpensOurEnvelopes) {
+    const auto opened = [&](const std::string& envelope, const std::string& key) {
+        return openssl("cms -decrypt -inform DER -inkey " + pki(key) + " -in " +
+                       file("sealed", fromBase64(envelope)));
+    };
+    const std::string forTwo = page.text("VELA_EncryptByCert", pem("rsa-enc") + pem("leaf"), "簽署", 7);
+    EXPECT_EQ(opened(forTwo, "rsa-enc.key"), kBig5Bytes);
+    EXPECT_EQ(opened(forTwo, "leaf.key"), kBig5Bytes);
+    EXPECT_EQ(opened(page.text("VELA_EncryptByCert", pem("leaf"), file("签", "\0\xFF"s), 0x25), "leaf.key"),
+              "\0\xFF"s);
+    EXPECT_EQ(page.code("VELA_EncryptByCert", pem("leaf"), "签", 7), 5002);
+}
+
+TEST_F(Encryption, TheCardOpensOpenSslsEnvelopes) {
+    EXPECT_EQ(page.text("VELA_DecryptEx", kPin, envelopeOf(kBig5Bytes), 0, 0), "簽署");
+    page.call("SetCodePage", 65001);
+    const std::string armoured = "-----BEGIN CMS-----\n" + envelopeOf("签\0rest"s) + "-----END CMS-----\n";
+    EXPECT_EQ(page.text("VELA_DecryptEx", kPin, armoured, 0, 0), "签");
+    EXPECT_NE(
+        page.code("VELA_DecryptEx", kPin, page.text("VELA_EncryptByCert", pem("leaf"), "text", 7), 0, 0), 0);
+}
+
+TEST_F(Encryption, OpenSslOpensOurRsaBlocks) {
+    const struct {
+        std::string data;
+        int flags;
+    } forms[] = {{"簽署", 0},
+                 {"c3b1B870f", 0x01001000},
+                 {toBase64(kBig5Bytes), 0x1000},
+                 {file("data", kBig5Bytes), 0x01000020}};
+    for (const auto& [data, flags] : forms) {
+        const std::string block = fromBase64(page.text("VELA_RSAEncryptByCert", pem("rsa-enc"), data, flags));
+        EXPECT_EQ(openssl("pkeyutl -decrypt -inkey " + pki("rsa-enc.key") + " -in " + file("block", block)),
+                  kBig5Bytes);
+    }
+    EXPECT_EQ(page.code("VELA_RSAEncryptByCert", pem("rsa-enc"), "签", 0), 5002);
+    EXPECT_EQ(page.code("VELA_RSAEncryptByCert", pem("rsa-enc"), std::string(246, 'a'), 0), 5063);
+}
+
+TEST_F(Encryption, TheCardOpensOpenSslsRsaBlocksAlwaysAsBig5) {
+    const std::string block = toBase64(openssl("pkeyutl -encrypt -certin -inkey " + pki("rsa-enc.pem") +
+                                               " -in " + file("data", kBig5Bytes)));
+    page.call("SetCodePage", 65001);
+    EXPECT_EQ(page.text("VELA_RSADecrypt", block, kPin, 0), "簽署");
+    EXPECT_EQ(page.text("VELA_RSADecrypt", block, kPin, 0x01000000), "C3B1B870");
+    const std::string armoured = "-----BEGIN BLOCK-----\n" + block + "-----END BLOCK-----\n";
+    EXPECT_EQ(page.text("VELA_RSADecrypt", armoured, kPin, 0x1000), toBase64(kBig5Bytes));
+}
+
+class OutputFile : public testing::Test {
+protected:
+    int write(const std::string& target) { return writeOutputFile(rig::widen(target), bytesOf("new")); }
+    std::string listing() { return rig::run("ls " + dir.path()).output; }
+
+    rig::TempDir dir;
+    const std::string path = dir / "out";
+};
+
+TEST_F(OutputFile, ReplacesALongerFileAndKeepsItPrivate) {
+    rig::writeFile(path, "the old text");
+    rig::run("chmod 600 " + path);
+    EXPECT_EQ(write(path), 0);
+    EXPECT_EQ(rig::readFile(path), "new");
+    // Wine turns the system account's rights into the group's, so only the last digit tells.
+    EXPECT_THAT(rig::run("stat -c %a " + path).output, testing::EndsWith("0\n"));
+    EXPECT_EQ(listing(), "out\n");
+}
+
+TEST_F(OutputFile, AFailureLeavesTheOldFileAndNoOther) {
+    rig::writeFile(path, "old");
+    // The first lets every step but the last succeed.
+    for (const DWORD sharing : {FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_SHARE_READ}) {
+        const Owned<void, CloseHandle> inUse{
+            CreateFileA(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0, nullptr)};
+        EXPECT_EQ(write(path), 5903);
+    }
+    for (const std::string& unusable : {dir / "absent/out", dir.path(), "NUL"s, ""s})
+        EXPECT_EQ(write(unusable), 5903) << unusable;
+    EXPECT_EQ(rig::readFile(path), "old");
+    EXPECT_EQ(listing(), "out\n");
+}
+
+}  // namespace
+}  // namespace vela::test

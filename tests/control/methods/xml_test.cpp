@@ -1,0 +1,197 @@
+// Each signature is made with the card and judged by xmlsec1.
+
+#include "control/methods/helpers.h"
+#include "rig/host.h"
+#include "support/code_page.h"
+#include "support/wide.h"
+
+namespace vela::test {
+namespace {
+
+using namespace std::literals;
+using testing::HasSubstr;
+
+const std::string kDsig = "http://www.w3.org/2000/09/xmldsig#";
+const std::string kMore = "http://www.w3.org/2001/04/xmldsig-more#";
+const std::string kEnc = "http://www.w3.org/2001/04/xmlenc#";
+
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+    for (auto at = text.find(from); at != text.npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+/// A filing with an unsigned Signature "sig". '@' stands for the prefix.
+struct Template {
+    std::string uri{};
+    std::string encoding = "UTF-8";
+    std::string prefix{};
+    std::string digest = kEnc + "sha256";
+    std::string method = kMore + "rsa-sha256";
+    bool inManifest = false;
+    std::string note = "中文";
+    std::string doctype{};
+
+    std::string reference(const std::string& target, bool enveloped) const {
+        const std::string transforms =
+            "<@Transforms><@Transform Algorithm='" + kDsig + "enveloped-signature'/></@Transforms>";
+        return "<@Reference URI='" + target + "'>" + (enveloped ? transforms : "") +
+               "<@DigestMethod Algorithm='" + digest + "'/><@DigestValue/></@Reference>\n";
+    }
+
+    std::string text() const {
+        const std::string data = reference(uri, uri.empty() || uri == "#all");
+        const std::string signature =
+            "<@Signature xmlns" + (prefix.empty() ? "" : ":" + prefix) + "='" + kDsig +
+            "' Id='sig'>\n<@SignedInfo>\n" +
+            "<@CanonicalizationMethod Algorithm='http://www.w3.org/TR/2001/REC-xml-c14n-20010315'/>\n" +
+            "<@SignatureMethod Algorithm='" + method + "'/>\n" +
+            (inManifest ? reference("#list", false) : data) + "</@SignedInfo>\n<@SignatureValue/>\n" +
+            (inManifest ? "<@Object><@Manifest Id='list'>" + data + "</@Manifest></@Object>" : "") +
+            "</@Signature>";
+        return "<?xml version='1.0' encoding='" + encoding + "'?>\n" + doctype +
+               "<filing Id='all'>\n  <part Id='tax' note='" + note + "'>" + note + " owed: 100</part>\n  " +
+               replaced(signature, "@", prefix.empty() ? "" : prefix + ":") + "\n</filing>\n";
+    }
+
+    /// A text in the template's encoding.
+    std::string encode(const std::string& utf8) const {
+        const unsigned codePage = encoding == "Big5"     ? kCodePageBig5
+                                  : encoding == "GB2312" ? kCodePageGb2312
+                                                         : kCodePageUtf8;
+        return fromWideExactly(codePage, asUtf16(rig::widen(utf8).c_str())).value();
+    }
+};
+
+class Xml : public Methods {
+protected:
+    using Methods::Methods;
+
+    bool xmlsecAccepts(const std::string& bytes) {
+        file("signed.xml", bytes);
+        const auto [status, output] =
+            rig::run("cd " + dir.path() + " && xmlsec1 --verify --trusted-pem " + pki("ca.pem") +
+                     " --id-attr:Id filing --id-attr:Id part signed.xml");
+        // A Manifest's References do not count for the exit status.
+        return status == 0 && output.find("(ok/all): 0/1") == output.npos;
+    }
+
+    /// The signature must hold, and no longer once the amount, in the document and in the attachment,
+    /// changes.
+    void expectGood(const std::string& bytes) {
+        EXPECT_TRUE(xmlsecAccepts(bytes)) << bytes;
+        file("attachment.txt", "owed: 900");
+        EXPECT_FALSE(xmlsecAccepts(replaced(bytes, "owed: 100", "owed: 900")));
+        file("attachment.txt", kAttachment);
+    }
+
+    std::string sign(const Template& kind) {
+        return page.text("VELA_XMLSignTemplate", kPin, kind.text(), "sig", 0);
+    }
+
+    static constexpr std::string_view kAttachment = "owed: 100\0\r\n"sv;
+    const std::string attachment = file("attachment.txt", kAttachment);
+    const std::string out = dir / "結果签.xml";
+};
+
+TEST_F(Xml, EachKindOfTemplateVerifiesAfterOnePassAndAfterTwo) {
+    const Template kinds[] = {
+        {.digest = kDsig + "sha1", .method = kDsig + "rsa-sha1"},
+        {.uri = "#tax", .encoding = "Big5", .prefix = "ds"},
+        {.uri = "#all", .encoding = "GB2312", .digest = kMore + "sha384", .method = kMore + "rsa-sha384"},
+        {.uri = "attachment.txt", .prefix = "ds", .digest = kEnc + "sha512", .method = kMore + "rsa-sha512"},
+        {.uri = "#tax", .digest = kMore + "sha224", .method = kMore + "rsa-md5", .inManifest = true},
+        {.uri = "attachment.txt", .encoding = "Big5", .prefix = "ds", .inManifest = true},
+        {.encoding = "Big5", .note = "中文 签 😀"},
+    };
+    ASSERT_EQ(page.code("SetXMLReferenceDirs", dir / "absent," + dir.path()), 0);
+    for (const Template& kind : kinds) {
+        SCOPED_TRACE(kind.text());
+        const std::string onePass = sign(kind);
+        EXPECT_THAT(onePass, HasSubstr("中文"));
+        expectGood(kind.encode(onePass));
+
+        pc.faults.reset();
+        const std::string digested = page.text("VELA_XMLCalcTemplateDigest", kind.text(), "sig");
+        EXPECT_EQ(pc.faults.calls(), 0);
+        expectGood(kind.encode(page.text("VELA_XMLSignTemplateDigest", kPin, digested, "sig", 0)));
+    }
+}
+
+TEST_F(Xml, TheTenMethodsGiveOneResult) {
+    // No folder is set: the attachment is found beside the template.
+    const Template kind{.uri = "attachment.txt", .encoding = "Big5", .doctype = "<!DOCTYPE filing>\n"};
+    EXPECT_EQ(page.code("VELA_XMLCalcTemplateDigest", kind.text(), "sig"), 5902);
+    file("範本签.xml", kind.encode(kind.text()));
+    const std::string path = "Z:\\" + dir.path().substr(1) + "/範本签.xml";
+
+    const std::string expected = page.text("VELA_XMLSignTemplateFile", kPin, path, "sig", 0);
+    EXPECT_THAT(expected, HasSubstr("<!DOCTYPE filing>"));
+    expectGood(kind.encode(expected));
+    EXPECT_EQ(sign(kind), expected);
+    EXPECT_EQ(page.call("VELA_XMLSignTemplateFile2File", kPin, path, out, "sig", 0).number(), 0);
+    EXPECT_EQ(rig::readFile(out), kind.encode(expected));
+
+    const std::string digested = page.text("VELA_XMLCalcTemplateFileDigest", path, "sig");
+    EXPECT_EQ(page.text("VELA_XMLCalcTemplateDigest", kind.text(), "sig"), digested);
+    EXPECT_EQ(page.text("VELA_XMLSignTemplateDigest", kPin, digested, "sig", 0), expected);
+    rig::writeFile(out, "old");
+    EXPECT_EQ(page.call("VELA_XMLSignTemplateDigest2File", kPin, digested, out, "sig", 0).number(), 0);
+    EXPECT_EQ(rig::readFile(out), kind.encode(expected));
+
+    const std::pair<const char*, std::string> updates[] = {{"VELA_XMLSignTemplateUpdate", kind.text()},
+                                                           {"VELA_XMLSignTemplateFileUpdate", path},
+                                                           {"VELA_XMLSignTemplateDigestUpdate", digested}};
+    for (const auto& [method, source] : updates) EXPECT_EQ(page.code(method, source, "sig", 0), 9111);
+    ASSERT_EQ(page.code("VELA_SignInit", kPin, 0), 0);
+    for (const auto& [method, source] : updates) EXPECT_EQ(page.text(method, source, "sig", 0), expected);
+}
+
+TEST_F(Xml, TheKeepFlagLeavesADigestValue) {
+    const std::string text = replaced(Template{}.text(), "<DigestValue/>", "<DigestValue>QUJD</DigestValue>");
+    EXPECT_THAT(page.text("VELA_XMLSignTemplate", kPin, text, "sig", 0x08000000), HasSubstr(">QUJD<"));
+    expectGood(page.text("VELA_XMLSignTemplate", kPin, text, "sig", 0));
+}
+
+TEST_F(Xml, AnUnusableTemplateIsRefusedBeforeTheCardIsTouched) {
+    const std::string inComment = Template{.encoding = "Big5", .doctype = "<!-- 签 -->"}.text();
+    EXPECT_EQ(page.code("VELA_XMLSignTemplate", kPin, inComment, "sig", 0), 5002);
+    EXPECT_EQ(page.code("VELA_XMLSignTemplate", kPin, Template{.encoding = ""}.text(), "sig", 0), 5002);
+    EXPECT_EQ(page.code("VELA_XMLSignTemplate", kPin, Template{}.text(), "", 0), 5005);
+    EXPECT_EQ(page.code("VELA_XMLSignTemplateDigest", kPin, Template{}.text(), "sig", 0), 5008);
+    EXPECT_EQ(page.code("VELA_XMLSignTemplateFile", kPin, dir / "absent", "sig", 0), 5902);
+    EXPECT_EQ(page.code("VELA_XMLSignTemplateFile2File", kPin, attachment, nullptr, "sig", 0), 5005);
+    EXPECT_EQ(pc.faults.calls(), 0);
+}
+
+TEST_F(Xml, AFailureLeavesTheOutputFileAsItWas) {
+    const std::pair<std::string, int> cases[] = {
+        {"<filing>", 5080},
+        {Template{.note = "\xFF"}.text(), 5080},
+        {Template{.uri = "#nothing"}.text(), 5050},
+        {replaced(Template{}.text(), "'sig'", "'other'"), 5050},
+        {Template{.method = kDsig + "dsa-sha1"}.text(), 5043},
+    };
+    rig::writeFile(out, "old");
+    for (const auto& [text, code] : cases)
+        EXPECT_EQ(page.code("VELA_XMLSignTemplateFile2File", kPin, file("in.xml", text), out, "sig", 0), code)
+            << text;
+    EXPECT_EQ(rig::readFile(out), "old");
+
+    const std::string good = file("in.xml", Template{}.text());
+    EXPECT_EQ(page.code("VELA_XMLSignTemplateFile2File", kPin, good, dir / "absent/out", "sig", 0), 5903);
+    EXPECT_EQ(pc.faults.openSessions(), 0);
+}
+
+class EcCard : public Xml {
+protected:
+    EcCard() : Xml("ec256") {}
+};
+
+TEST_F(EcCard, SignsDataButNoXml) {
+    EXPECT_EQ(verified(page.text("VELA_SignData", kPin, "text", "", 0, 4)), "text");
+    EXPECT_EQ(page.code("VELA_XMLSignTemplate", kPin, Template{}.text(), "sig", 0), 5043);
+}
+
+}  // namespace
+}  // namespace vela::test
