@@ -15,6 +15,10 @@ std::string over(const std::string& references, const std::string& body = "<part
     return "<doc>" + body + signature(references, tail) + "</doc>";
 }
 
+std::string manifest(const std::string& id, const std::string& uri) {
+    return "<ds:Object><ds:Manifest Id=\"" + id + "\">" + reference(uri) + "</ds:Manifest></ds:Object>";
+}
+
 TEST(Signing, ReportsEachFaultOfATemplateBeforeItSigns) {
     const std::string good = over(reference("#p"));
     const std::pair<std::string, int> cases[] = {
@@ -28,6 +32,11 @@ TEST(Signing, ReportsEachFaultOfATemplateBeforeItSigns) {
         {replaced(good, " URI=\"#p\"", ""), 5050},
         {over(reference("missing.bin")), 5902},
         {over(reference("#S")), 5004},
+        {replaced(over(reference("#x")), "<ds:DigestValue/>",
+                  "<ds:DigestValue><x Id=\"x\"/></ds:DigestValue>"),
+         5004},
+        {replaced(over(reference("#v")), "<ds:SignatureValue", "<ds:SignatureValue Id=\"v\""), 5004},
+        {over(reference("#m"), "", manifest("m", "#later") + manifest("later", "")), 5004},
         {over(reference("", {"http://www.w3.org/TR/1999/REC-xpath-19991116"})), 5004},
         {over(reference("", {"urn:unknown"})), 5004},
         {replaced(good, " URI=", " Type=\"#Object\" URI="), 5004},
@@ -40,6 +49,7 @@ TEST(Signing, ReportsEachFaultOfATemplateBeforeItSigns) {
         {replaced(replaced(good, "ds:SignedInfo", "x:SignedInfo"), "<doc", "<doc xmlns:x=\"" + kDsig + "\""),
          5080},
         {over(reference("#p"), "<part Id=\"p\"/><b xmlns:r=\"relative\"/>"), 5080},
+        {"<!DOCTYPE doc [<!ELEMENT malformed>]>" + good, 5080},
         {"<!DOCTYPE doc [<!ENTITY e 'cut'>]>" + enveloping("&e;"), 5080},
     };
     for (const auto& [text, code] : cases) {
@@ -109,9 +119,21 @@ TEST(Signing, PutsTheKeyInfoWhereTheSchemaWantsIt) {
     EXPECT_THAT(xml, HasSubstr("\r\n</ds:X509Certificate></ds:X509Data></ds:KeyInfo><ds:KeyInfo/>"));
 }
 
+TEST(Signing, RefusesADtdThatWouldChangeTheNewKeyInfo) {
+    const std::string doctype = "<!DOCTYPE doc [<!ATTLIST ds:X509Data xmlns:n CDATA 'urn:n'>]>";
+    EXPECT_EQ(sign(doctype + over(reference("#k"), "", "<ds:KeyInfo Id=\"k\"/>")).code, 5080);
+}
+
 TEST(Signing, TheSecondPhaseSignsSignedInfoAsItStands) {
     EXPECT_THAT(signPhase(enveloping("x")).xml, HasSubstr("<ds:DigestValue/>"));
     EXPECT_THAT(calls().digested, testing::IsEmpty());
+}
+
+TEST(Signing, TheSecondPhaseLeavesNoDigestOfTheOldKeyInfo) {
+    const std::string keyInfo = R"(<ds:KeyInfo Id="k"><ds:KeyName Id="n"/></ds:KeyInfo>)";
+    EXPECT_TRUE(xmlsecAccepts(
+        signPhase(digestPhase(over(reference("#m"), "", keyInfo + manifest("m", "#k"))).xml).xml));
+    EXPECT_EQ(signPhase(digestPhase(over(reference("#n"), "", keyInfo)).xml).code, 5050);
 }
 
 TEST(Signing, AnOutsideSignerCanMakeTheSecondPhase) {

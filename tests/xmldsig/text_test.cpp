@@ -46,6 +46,8 @@ TEST(XmlText, StripsOnlyTheDoctypeOfTheProlog) {
         {"<!DOCTYPE a [<!ELEMENT a ANY><a/>", kSame},
         {"<!DOCTYPE a><!DOCTYPE a><a/>", kSame},
         {"<!DOCTYPE a [<!ATTLIST a b CDATA 'c'>]><a/>", kSame},
+        {"<!DOCTYPE a [<!ENTITY % p \"<!&#65;TTLIST a b CDATA 'c'>\">%p;]><a/>", kSame},
+        {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'more.dtd'>%p;]><a/>", "<a/>"},
     };
     for (const auto& [text, expected] : cases) {
         RuntimeText stripped;

@@ -32,8 +32,8 @@ int XmlDsig_CalcTemplateDigest(const char* id, DsigHandle* document, int referen
                                int sourceCount, DsigHandleArray sources, const DsigCryptoCallbacks* callbacks,
                                DsigHandle** out);
 
-/// The second phase: signs SignedInfo as it stands. Only a Reference to the KeyInfo that it has just written
-/// is digested anew.
+/// The second phase: signs SignedInfo as it stands. Only a Reference that depends on the KeyInfo that it has
+/// just written is digested anew; one into what that replaced is kNotFound.
 int XmlDsig_SignTemplateDigest(const char* id, DsigHandle* document, DsigHandle* keyInfo,
                                const DsigCryptoCallbacks* callbacks, DsigHandle** out);
 

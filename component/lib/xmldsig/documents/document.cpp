@@ -23,8 +23,10 @@ void dsigAddSignatureDocument(xmlNode* signature, DsigDomDocument& document) {
     signature->_private = signature;
 }
 
-std::unordered_map<std::string_view, xmlNode*> indexById(xmlNode* root) {
-    std::unordered_map<std::string_view, xmlNode*> index;
+}  // namespace
+
+ElementsById indexById(xmlNode* root) {
+    ElementsById index;
     for (xmlNode* node = root; node; node = nextNode(node, root)) {
         if (!isElement(node)) continue;
         for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
@@ -36,8 +38,6 @@ std::unordered_map<std::string_view, xmlNode*> indexById(xmlNode* root) {
     }
     return index;
 }
-
-}  // namespace
 
 DocumentPtr dsigNewDomDocument() {
     auto document = std::make_shared<DsigDomDocument>();

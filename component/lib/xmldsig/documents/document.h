@@ -12,6 +12,11 @@
 
 namespace vela {
 
+/// NULL for an Id that several elements have.
+using ElementsById = std::unordered_map<std::string_view, xmlNode*>;
+
+ElementsById indexById(xmlNode* root);
+
 struct DsigDomDocument {
     ParsedXml xml;
     unsigned codePage = kCodePageUtf8;
@@ -22,8 +27,8 @@ struct DsigDomDocument {
     bool keepsDigestValues = false;
     /// The Signatures that lie inside no other, in document order.
     std::vector<xmlNode*> signatures;
-    /// Made on demand, and dropped by whatever changes an element. NULL for an Id that several elements have.
-    std::optional<std::unordered_map<std::string_view, xmlNode*>> elementsById;
+    /// Made on demand, and dropped by whatever changes an element.
+    std::optional<ElementsById> elementsById;
     /// Handles may point at a node that was taken out of the tree, so it lives as long as the document.
     std::vector<XmlNodePtr> removed;
 

@@ -24,6 +24,10 @@ int methodOf(const DsigReference& reference) {
     return keeps ? kDsigC14nWithComments : kDsigC14n;
 }
 
+bool namesElement(const DsigReference& reference) {
+    return reference.uri && reference.uri->starts_with('#');
+}
+
 Fragment fragmentOf(std::string_view uri) {
     return Fragment{uri.substr(1)};
 }
@@ -61,7 +65,7 @@ bool hasTransform(const DsigReference& reference, int algorithm) {
 }
 
 const xmlNode* targetOf(const DsigReference& reference, DsigDomDocument& document) {
-    if (!reference.uri || !reference.uri->starts_with('#')) return nullptr;
+    if (!namesElement(reference)) return nullptr;
     return dsigC14nFindById(document, fragmentOf(*reference.uri).text);
 }
 
@@ -88,11 +92,21 @@ int storeDigest(DsigReference& reference, ByteView digest) {
     return setText(*reference.node.site.document, reference.node.digestValue, *reference.digestValue);
 }
 
+bool keepsDigest(const DsigReference& reference, const DsigDomDocument& document) {
+    const xmlNode* element = reference.node.digestValue;
+    return document.keepsDigestValues && element && !trim(contentOf(element)).empty();
+}
+
+bool hasLostTarget(const DsigReference& reference, DsigDomDocument& document) {
+    if (!namesElement(reference) || targetOf(reference, document)) return false;
+    const std::string_view id = fragmentOf(*reference.uri).text;
+    return std::ranges::any_of(
+        document.removed, [&](const XmlNodePtr& removed) { return indexById(removed.get()).contains(id); });
+}
+
 int dsigDigestReference(DsigReference& reference, const DsigSignatureContext& context) {
-    if (context.site.document->keepsDigestValues) {
-        QX_TRY(readText(reference.node.digestValue, reference.digestValue));
-        if (!trim(*reference.digestValue).empty()) return kOk;
-    }
+    if (keepsDigest(reference, *context.site.document))
+        return readText(reference.node.digestValue, reference.digestValue);
     Bytes digest;
     QX_TRY(dsigComputeReferenceDigest(reference, context, Whitespace::kKept, digest));
     return storeDigest(reference, digest);

@@ -28,7 +28,13 @@ int dsigComputeReferenceDigest(const DsigReference& reference, const DsigSignatu
 /// Writes a digest into the Reference's DigestValue element (else kXmlError) and into its handle.
 int storeDigest(DsigReference& reference, ByteView digest);
 
-/// Computes and stores the digest, unless the document keeps its DigestValues and the Reference has one.
+/// Whether the document keeps its DigestValues and the Reference has one.
+bool keepsDigest(const DsigReference& reference, const DsigDomDocument& document);
+
+/// Whether the element that the URI names was taken out of the document.
+bool hasLostTarget(const DsigReference& reference, DsigDomDocument& document);
+
+/// Computes and stores the digest, unless keepsDigest.
 int dsigDigestReference(DsigReference& reference, const DsigSignatureContext& context);
 int dsigDigestReferences(const HandleList<DsigReference>& references, const DsigSignatureContext& context);
 

@@ -6,6 +6,7 @@
 #include "support/guard.h"
 #include "support/input_file.h"
 #include "support/text.h"
+#include "xmldsig/documents/parser.h"
 #include "xmldsig/text/encoding.h"
 #include "xmldsig/text/markup.h"
 
@@ -32,6 +33,15 @@ std::string headOf(const Unit* text) {
         head += static_cast<std::make_unsigned_t<Unit>>(*text) < 0x80 ? static_cast<char>(*text) : '_';
     }
     return head;
+}
+
+/// Whether a prolog's DOCTYPE makes no difference to a parser that reads it: it is well-formed, and declares
+/// no attributes, not through an entity either. What lies in other files is taken on trust.
+bool canGoUnseen(const std::string& prolog) {
+    const QuietLibxml quiet;
+    ParsedXml xml;
+    if (parseXml(prolog + "<a/>", xml) != kOk) return xml.needsExternalDeclarations;
+    return !xml.tree->intSubset || !xml.tree->intSubset->attributes;
 }
 
 }  // namespace
@@ -77,12 +87,15 @@ int XmlText_StripDoctype(const char* text, int length, char** out) {
         if (!out || !isRange(text, length)) return kBadArgument;
         const std::string_view xml = trimEnd(fromDeclaration(textOf(text, length)), {"\0", 1});
         if (xml.find('\0') != xml.npos) return kXmlError;
-        const std::string_view doctype = prologOf(xml).doctype;
+        const Prolog prolog = prologOf(xml);
+        const std::string_view doctype = prolog.doctype;
         if (doctype.empty() || doctype.find("ATTLIST") != doctype.npos)
             return joinIntoRuntimeText(xml, {}, out);
-        // No parser will see these bytes before they are put back.
-        const int codePage = declaredCodePage(xml);
-        if (codePage != kNoCodePage && !toUtf8(codePage, doctype)) return kXmlError;
+        if (const int codePage = declaredCodePage(xml); codePage != kNoCodePage) {
+            const auto utf8 = toUtf8(codePage, prolog.text);
+            if (!utf8) return kXmlError;
+            if (!canGoUnseen(*utf8)) return joinIntoRuntimeText(xml, {}, out);
+        }
         const std::size_t start = doctype.data() - xml.data();
         return joinIntoRuntimeText(xml.substr(0, start), xml.substr(start + doctype.size()), out);
     });
