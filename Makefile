@@ -1,8 +1,9 @@
 # The front door. The work is done by scripts/ and by CMake's presets.
 
 PRESETS ?= win64 win32 native
+FUZZ_SECONDS ?= 300
 
-.PHONY: demo test lint format setup clean
+.PHONY: demo test fuzz lint format setup clean
 .NOTPARALLEL:
 
 # Builds and tests three ways: 64 and 32 bits under Wine, and natively under the sanitizers.
@@ -12,6 +13,10 @@ test: setup
 # Builds the control, signs a text with a demo card, and has OpenSSL verify the signature.
 demo:
 	scripts/demo
+
+# Runs each fuzzer, or those named in FUZZERS, for FUZZ_SECONDS. The native tests run each briefly.
+fuzz: setup
+	scripts/fuzz $(FUZZ_SECONDS) $(FUZZERS)
 
 # Checks the layout, the direction of includes and the scripts, and runs clang-tidy.
 lint: setup

@@ -7,8 +7,8 @@
 #include "toolkit/containers/pkcs12_contents.h"
 #include "toolkit/containers/pkcs12_creation.h"
 #include "toolkit/core/memory.h"
+#include "toolkit/der_builders.h"
 #include "toolkit/helpers.h"
-#include "toolkit/keys/key_properties.h"
 
 namespace vela {
 namespace {
@@ -18,45 +18,15 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 
-/// One element of DER.
-std::string element(int identifier, const std::string& content = {}) {
-    const std::size_t size = content.size();
-    std::string der{static_cast<char>(identifier)};
-    if (size >= 0x100)
-        der += {'\x82', static_cast<char>(size >> 8)};
-    else if (size >= 0x80)
-        der += '\x81';
-    return der + static_cast<char>(size) + content;
-}
-
-std::string sequence(const std::string& content = {}) {
-    return element(0x30, content);
-}
-
-/// The shape of a ContentInfo, a SafeBag and a CertBag.
-std::string typed(const std::string& oidHex, const std::string& value) {
-    return sequence(element(0x06, fromHex(oidHex)) + element(0xA0, value));
-}
-
-std::string dataInfo(const std::string& bytes) {
-    return typed("2A864886F70D010701", element(0x04, bytes));
-}
-
-enum BagType { kKeyBag = 1, kShroudedKeyBag, kCertBag, kSecretBag = 5, kSafeContentsBag };
-
-std::string bag(BagType type, const std::string& value) {
-    return typed("2A864886F70D010C0A010" + std::to_string(type), value);
-}
-
 /// A PKCS#12 around these bytes, with a MAC under "secret".
 HandlePtr sealed(const std::string& authenticatedSafe) {
-    HandlePtr p12 = decode(kHandlePkcs12, sequence(element(0x02, "\x03") + dataInfo(authenticatedSafe)));
+    HandlePtr p12 = decode(kHandlePkcs12, pkcs12Around(authenticatedSafe));
     EXPECT_TRUE(PKCS12_set_mac(static_cast<PKCS12*>(p12->object), "secret", -1, nullptr, 0, 1, nullptr));
     return p12;
 }
 
 HandlePtr withBags(const std::string& bags) {
-    return sealed(sequence(dataInfo(sequence(bags))));
+    return sealed(safeOf(bags));
 }
 
 std::string pkcs8(const std::string& options) {
@@ -200,24 +170,7 @@ std::string container(const std::string& keyBlock, bool extra = false) {
     const std::string encrypted = throughOpenssl(
         "enc -des-ede-cbc -K " + digest.substr(0, 32) + " -iv " + digest.substr(32) + digest.substr(32),
         keyBlock);
-    const std::string wrappedKey = element(0xA2, sequence(sequence("algorithm") + element(0x04, encrypted)));
-    const std::string entry = element(0xB3, element(0x18, "20200101000000Z") + element(0x0A, "1") +
-                                                element(0x03, "bits") + element(0x0A, "2") + wrappedKey);
-    const std::string head = element(0x13, "name") + element(0x02, "1") + sequence("a") + sequence("b") +
-                             sequence() + element(0x0A, "1") + element(0x13, "id") + sequence("c") +
-                             element(0x04, "octets");
-    return sequence(sequence(head + sequence((extra ? sequence("extra") : "") + sequence(entry))));
-}
-
-std::string keyBlock() {
-    const HandlePtr key = privateKey("leaf");
-    std::string integers = element(0x02, "1") + element(0x02, "2");
-    for (const auto reader : {qxxCrypt_KeyGetPrime1, qxxCrypt_KeyGetPrime2}) {
-        OwnedBlob prime;
-        EXPECT_EQ(reader(key.get(), &prime), kOk);
-        integers += element(0x02, '\0' + std::string{prime.text()});
-    }
-    return sequence(integers);
+    return keyContainer(encrypted, extra);
 }
 
 class KeyContainer : public testing::Test {
@@ -245,7 +198,7 @@ private:
 
 TEST_F(KeyContainer, BecomesAPkcs12ThatOpensslOpens) {
     for (const bool extra : {false, true}) {
-        const std::string input = container(keyBlock(), extra);
+        const std::string input = container(keyBlockOf(privateKey("leaf")), extra);
         EXPECT_EQ(convert(input, "secret", !extra), kDerStepFailed);
         ASSERT_EQ(convert(input, "secret", extra), kOk);
         const std::string contents = opensslOpens(output());
@@ -256,7 +209,7 @@ TEST_F(KeyContainer, BecomesAPkcs12ThatOpensslOpens) {
 }
 
 TEST_F(KeyContainer, RefusesAKeyThatItCannotUse) {
-    const std::string block = keyBlock();
+    const std::string block = keyBlockOf(privateKey("leaf"));
     const std::string input = container(block);
     EXPECT_EQ(convert(input, ""), kBadArgument);
     EXPECT_EQ(convert(input, "wrong"), kUnusableKey);
@@ -280,10 +233,7 @@ TEST_F(KeyContainer, IsNeverReadPastItsEnd) {
 TEST_F(KeyContainer, GivesItsElementWithAHeaderOfAnyLength) {
     for (const bool extra : {false, true}) {
         const std::string wanted = sequence(std::string(extra ? 300 : 5, 'e'));
-        const std::string entry = sequence(sequence("a") + element(0x03, "bits") + sequence("b") + wanted);
-        const std::string input =
-            sequence(element(0x13, "name") + element(0x0A, "1") + sequence("c") + sequence("d") +
-                     sequence((extra ? sequence("extra") : "") + entry));
+        const std::string input = elementContainer(wanted, extra);
         ASSERT_EQ(getElement(input, extra), kOk);
         EXPECT_EQ(output(), wanted);
         EXPECT_EQ(getElement(input, !extra), kDerStepFailed);
