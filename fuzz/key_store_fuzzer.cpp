@@ -104,6 +104,7 @@ Corpus prepare() {
         test::derOf(handleFrom(QXXCrypt_PKCS8Encrypt, info.get(), kPassword, nullptr, 0, 1, 0)),
         test::derOf(pki().rsa.hKey),
         test::derOf(handleFrom(QXXCrypt_GetPublicKey, pki().ec.hKey.get())),
+        asText(pki().ec.hKey, kPassword),
         keyBlock,
         containerOf(keyBlock),
         test::elementContainer(test::sequence("wanted"), true),
@@ -116,6 +117,7 @@ void exercise(std::string_view input) {
         readPkcs8(handleFrom(QXXCrypt_PKCS8Decrypt, p8.get(), kPassword, 0));
     readPkcs8(decoded(kHandlePkcs8, input));
     readKey(decoded(kHandlePrivateKey, input));
+    if (input.starts_with('-')) readKey(decoded(kHandlePrivateKey, input, kDecodeText, kPassword));
     readKey(decoded(kHandlePublicKey, input));
     for (const int extra : {0, 1}) readContainer(input, extra);
     readContainer(containerOf(input), 0);

@@ -54,10 +54,10 @@ std::string encoded(T* object, Encoder encoder) {
     return std::string{textOf(der)};
 }
 
-/// As base64; empty when it cannot be encoded.
-inline std::string asText(const HandlePtr& handle) {
+/// As base64, or with a password as PEM; empty when it cannot be encoded.
+inline std::string asText(const HandlePtr& handle, const char* password = nullptr) {
     OwnedBlob text;
-    QXXCrypt_EncodeObject(handle.get(), handle->type, &text, kEncodeText, nullptr);
+    QXXCrypt_EncodeObject(handle.get(), handle->type, &text, kEncodeText, password);
     return std::string{text.text()};
 }
 
