@@ -115,7 +115,7 @@ std::string issueCrl(const CrlOrder& order) {
     for (const Revocation& revocation : order.revoked)
         check(X509_CRL_add0_revoked(crl.get(), newEntry(revocation)));
     for (const std::string& line : order.extensions)
-        check(X509_CRL_add_ext(crl.get(), extensionOf(line, issuer, nullptr).get(), -1));
+        check(X509_CRL_add_ext(crl.get(), extensionOf(line, issuer, nullptr, order.sections).get(), -1));
     check(X509_CRL_sign(crl.get(), order.issuer->key.get(), EVP_sha256()));
     const BioPtr stream = memoryWriter();
     check(PEM_write_bio_X509_CRL(stream.get(), crl.get()));

@@ -50,6 +50,7 @@ struct CrlOrder {
     const Party* issuer;
     std::vector<Revocation> revoked{};
     Extensions extensions{"authorityKeyIdentifier=keyid:always"};  ///< Version 1 without any.
+    std::string sections{};
     std::string lastUpdate = "230101000000Z";
     std::string nextUpdate = "20991231235959Z";  ///< None when empty.
 };

@@ -263,6 +263,25 @@ TEST_F(Chain, CrlOfOtherCertificatesIsNoCrl) {
     }
 }
 
+TEST_F(Chain, RelativeNameOfADistributionPointStandsUnderTheIssuers) {
+    const std::string sections =
+        "[point]\nrelativename=own\n[own]\nOU=1\n[other]\nOU=2\n[full]\nCN=Middle\nOU=1";
+    const Party party =
+        issue({.issuer = &middle_, .extensions = {"crlDistributionPoints=point"}, .sections = sections});
+    const std::pair<std::string, int> cases[] = {
+        {"relativename:own", kOk},
+        {"fullname:dirName:full", kOk},
+        {"relativename:other", kNoCrl},
+        {"fullname:dirName:own", kNoCrl},
+    };
+    for (const auto& [scope, result] : cases) {
+        const std::string crl = issueCrl({.issuer = &middle_,
+                                          .extensions = {kIssuerKeyId, "issuingDistributionPoint=" + scope},
+                                          .sections = sections});
+        EXPECT_EQ(verify(party, storeOf(both_, crl), kVerifyWithCrls), result) << scope;
+    }
+}
+
 TEST_F(Chain, CrlReplacesOnlyThatOfTheSameKey) {
     const Party twin = authority("Middle", &root_);
     const Party twinsUser = issue({.issuer = &twin, .extensions = {kIssuerKeyId}});

@@ -3,6 +3,7 @@
 #include <openssl/x509v3.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "support/owned.h"
 #include "toolkit/core/asn1_values.h"
@@ -48,12 +49,23 @@ bool isUnderstood(X509_CRL* crl) {
                                X509_REVOKED_get0_extensions);
 }
 
-/// Only full names are compared: a relative one is taken to fit.
-bool mayBeSamePoint(const DIST_POINT_NAME* a, const DIST_POINT_NAME* b) {
-    if (!a || a->type != kFullName || b->type != kFullName) return true;
-    for (GENERAL_NAME* first : itemsOf<GENERAL_NAME>(a->name.fullname)) {
-        for (GENERAL_NAME* second : itemsOf<GENERAL_NAME>(b->name.fullname)) {
-            if (GENERAL_NAME_cmp(first, second) == 0) return true;
+/// Lends the names of a distribution point, which may be NULL. A relative name is completed by the issuer's.
+std::vector<GENERAL_NAME> namesOf(DIST_POINT_NAME* point, const X509_NAME* issuer) {
+    if (!point) return {};
+    if (point->type == kRelativeName) {
+        if (!DIST_POINT_set_dpname(point, issuer)) return {};
+        return {{.type = GEN_DIRNAME, .d = {.directoryName = point->dpname}}};
+    }
+    std::vector<GENERAL_NAME> names;
+    for (const GENERAL_NAME* name : itemsOf<GENERAL_NAME>(point->name.fullname)) names.push_back(*name);
+    return names;
+}
+
+bool isSamePoint(DIST_POINT_NAME* a, DIST_POINT_NAME* b, const X509_NAME* issuer) {
+    std::vector<GENERAL_NAME> others = namesOf(b, issuer);
+    for (GENERAL_NAME& first : namesOf(a, issuer)) {
+        for (GENERAL_NAME& second : others) {
+            if (GENERAL_NAME_cmp(&first, &second) == 0) return true;
         }
     }
     return false;
@@ -70,7 +82,7 @@ bool covers(const X509_CRL* crl, X509* cert) {
     const Owned<CRL_DIST_POINTS, CRL_DIST_POINTS_free> points{
         static_cast<CRL_DIST_POINTS*>(X509_get_ext_d2i(cert, NID_crl_distribution_points, nullptr, nullptr))};
     return std::ranges::any_of(itemsOf<DIST_POINT>(points.get()), [&](const DIST_POINT* point) {
-        return mayBeSamePoint(point->distpoint, scope->distpoint);
+        return isSamePoint(point->distpoint, scope->distpoint, X509_CRL_get_issuer(crl));
     });
 }
 
