@@ -68,6 +68,7 @@ std::vector<Template> kindsOfText() {
         {"InheritedContext",
          context + nested + signature(reference("#p") + reference("", {kEnveloped})) + "</doc>"},
         {"InheritedContextUnprefixed", context + nested + unprefixed(signature(reference("#p"))) + "</doc>"},
+        {"AmpersandInAnUnsignedNamespace", byId("<x xmlns=\"urn:a&amp;b\"/>" + kPart)},
         {"EscapesAndLineEnds", enveloping(escapes)},
         {"AroundTheRoot", "\xEF\xBB\xBF<?a 1\n2?>\n<!-- b -->" + enveloping("amount") + "<!-- c --><?d?>\n"},
         {"BusinessSignature", enveloping("<signature>amount</signature><Signature xmlns=\"urn:b\"/>")},

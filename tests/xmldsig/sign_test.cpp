@@ -19,6 +19,11 @@ std::string manifest(const std::string& id, const std::string& uri) {
     return "<ds:Object><ds:Manifest Id=\"" + id + "\">" + reference(uri) + "</ds:Manifest></ds:Object>";
 }
 
+/// The elements of this name stay in their namespace.
+std::string withoutPrefix(const std::string& text, const std::string& name) {
+    return replaced(replaced(text, "ds:" + name, name), "<" + name, "<" + name + " xmlns=\"" + kDsig + "\"");
+}
+
 TEST(Signing, ReportsEachFaultOfATemplateBeforeItSigns) {
     const std::string good = over(reference("#p"));
     const std::pair<std::string, int> cases[] = {
@@ -49,6 +54,9 @@ TEST(Signing, ReportsEachFaultOfATemplateBeforeItSigns) {
         {replaced(replaced(good, "ds:SignedInfo", "x:SignedInfo"), "<doc", "<doc xmlns:x=\"" + kDsig + "\""),
          5080},
         {over(reference("#p"), "<part Id=\"p\"/><b xmlns:r=\"relative\"/>"), 5080},
+        {replaced(good, "<doc", "<doc xmlns:q=\"urn:a&amp;b\""), 5080},
+        {withoutPrefix(good, "Reference"), 5080},
+        {withoutPrefix(over(reference("#m"), "", manifest("m", "")), "Manifest"), 5080},
         {"<!DOCTYPE doc [<!ELEMENT malformed>]>" + good, 5080},
         {"<!DOCTYPE doc [<!ENTITY e 'cut'>]>" + enveloping("&e;"), 5080},
     };

@@ -10,19 +10,32 @@
 namespace vela {
 namespace {
 
+struct Walk {
+    const Selection& selection;
+    bool hasDisputedNamespace = false;
+};
+
 /// For an attribute or a namespace, which is no xmlNode beyond its type, `parent` is its element.
-int dsigC14nVisibility(void* context, xmlNode* node, xmlNode* parent) {
-    const auto& selection = *static_cast<const Selection*>(context);
+bool isSelected(const Selection& selection, const xmlNode* node, const xmlNode* parent) {
     if (selection.whitespace == Whitespace::kStripped && node->type == XML_TEXT_NODE &&
         xmlIsBlankNode(node)) {
-        return 0;
+        return false;
     }
     for (const xmlNode* holder = isElement(node) ? node : parent; holder; holder = holder->parent) {
-        if (holder == selection.leftOut) return 0;
-        if (selection.signatures == Signatures::kLeftOut && isListedSignature(holder)) return 0;
-        if (holder == selection.target) return 1;
+        if (holder == selection.leftOut) return false;
+        if (selection.signatures == Signatures::kLeftOut && isListedSignature(holder)) return false;
+        if (holder == selection.target) return true;
     }
     return !selection.target;
+}
+
+int dsigC14nVisibility(void* context, xmlNode* node, xmlNode* parent) {
+    auto& walk = *static_cast<Walk*>(context);
+    if (!isSelected(walk.selection, node, parent)) return 0;
+    // libxml2 writes an "&" in a namespace name unescaped, and verifiers differ on it among themselves.
+    if (node->type == XML_NAMESPACE_DECL && xmlStrchr(reinterpret_cast<const xmlNs*>(node)->href, '&'))
+        walk.hasDisputedNamespace = true;
+    return 1;
 }
 
 int appendToString(void* context, const char* bytes, int length) {
@@ -32,9 +45,11 @@ int appendToString(void* context, const char* bytes, int length) {
     });
 }
 
-int execute(xmlDoc& tree, int method, Selection selection, xmlOutputBuffer* buffer) noexcept {
-    return xmlC14NExecute(&tree, dsigC14nVisibility, &selection, XML_C14N_1_0, nullptr,
-                          method == kDsigC14nWithComments, buffer);
+int execute(xmlDoc& tree, int method, const Selection& selection, xmlOutputBuffer* buffer) noexcept {
+    Walk walk{selection};
+    const int result = xmlC14NExecute(&tree, dsigC14nVisibility, &walk, XML_C14N_1_0, nullptr,
+                                      method == kDsigC14nWithComments, buffer);
+    return walk.hasDisputedNamespace ? -1 : result;
 }
 
 /// The canonicaliser walks all of a document, seen or not, so that many References to small elements would

@@ -16,7 +16,8 @@ struct Selection {
 };
 
 /// The canonical form, in UTF-8, by kDsigC14n or kDsigC14nWithComments (else kNotSupported). It takes time
-/// for the target only. kXmlError when the document has no canonical form.
+/// for the target only. kXmlError when the document has no canonical form, or a namespace name in the
+/// selection holds an "&".
 int canonicalize(const DsigDomDocument& document, int method, const Selection& selection, std::string& out);
 
 /// The same, with the element that has this Id as the target; kNotFound unless there is exactly one.

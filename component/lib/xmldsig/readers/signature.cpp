@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "support/text.h"
 #include "xmldsig/writers/writers.h"
 
 namespace vela {
@@ -29,6 +30,24 @@ int readMethods(const xmlNode* signedInfo, const DsigSite& site, DsigSignatureCo
                          kUnknownCanonicalization, context.canonicalization));
     return readAlgorithm(site.part(signedInfo, "SignatureMethod"), kSignatureMethods, kUnknownSignatureMethod,
                          context.signatureMethod);
+}
+
+/// Whether a Reference of the SignedInfo or of a Manifest waits for a digest that it will never get, because
+/// it or an element around it has another prefix than the Signature.
+bool overlooksReference(const DsigSite& site) {
+    const xmlNode* signature = site.signature;
+    const xmlNode* signedInfo = site.signedInfo();
+    for (const xmlNode* node = signature->children; node; node = nextNode(node, signature)) {
+        if (!isElement(node) || textOf(node->name) != "Reference" || namespaceOf(node) != kDsigNamespace)
+            continue;
+        const xmlNode* list = node->parent;
+        const bool inManifest = textOf(list->name) == "Manifest" && list->parent->parent == signature;
+        if ((!inManifest && list != signedInfo) || !trim(contentOf(node)).empty()) continue;
+        for (const xmlNode* part = node; part != signature; part = part->parent) {
+            if (!xmlStrEqual(prefixOf(part), prefixOf(signature))) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -63,7 +82,9 @@ int dsigFindSignatureById(const DocumentPtr& document, std::string_view id, Dsig
 int dsigLocateSignature(const DocumentPtr& document, DsigSignatureContext& context) {
     if (!context.id) return kBadArgument;
     xmlNode* element = findInSignatures(*document, *context.id).element;
-    return element ? dsigParseSignature({document, element}, ReadMode::kTemplate, context) : kNotFound;
+    if (!element) return kNotFound;
+    const DsigSite site{document, element};
+    return overlooksReference(site) ? kXmlError : dsigParseSignature(site, ReadMode::kTemplate, context);
 }
 
 }  // namespace vela

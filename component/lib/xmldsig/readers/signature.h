@@ -14,6 +14,7 @@ int dsigParseSignature(const DsigSite& site, ReadMode mode, DsigSignatureContext
 int dsigFindSignatureById(const DocumentPtr& document, std::string_view id, DsigSignatureContext& context);
 
 /// Reads, as a template, the Signature that has the context's Id; else kNotFound. It may lie inside another.
+/// kXmlError when a Reference without a digest would be passed over for its prefix.
 int dsigLocateSignature(const DocumentPtr& document, DsigSignatureContext& context);
 
 }  // namespace vela
