@@ -66,9 +66,10 @@ HRESULT YQXQXVELACryptATL::VELA_Base64Decode(BSTR base64String, BSTR outCodePage
 HRESULT YQXQXVELACryptATL::CryptSymEncrypt(BSTR bData, BSTR bKey, BSTR biv, int iAlgor, int iMode, int iFlags,
                                            BSTR* result) {
     return runOnText(bKey, result, [&](const std::string& keyText) {
+        const DataForm form =
+            chooseForm(iFlags, {{kFlagHex, DataForm::kHex}, {kFlagBase64, DataForm::kCipherBase64}});
         DataArgument data;
-        QX_TRY(data.read(m_codePage, bData,
-                         chooseForm(iFlags, {{kFlagHex, DataForm::kHex}, {kFlagBase64, DataForm::kBase64}})));
+        QX_TRY(data.read(m_codePage, bData, form));
         KeyAndIv secret;
         QX_TRY(readKeyAndIv(m_codePage, keyText, biv, secret));
         OwnedBlob ciphertext;

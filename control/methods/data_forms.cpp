@@ -11,6 +11,7 @@ namespace {
 
 int decode(std::string_view text, DataForm form, QXXCryptBlob& out) {
     if (form == DataForm::kBase64) return decodeAnyPem(text, out);
+    if (form == DataForm::kCipherBase64) return decodeAnyPem(text, out) == kOk ? kOk : kBadBase64;
     if (form == DataForm::kHexPairs) return qxhex_decode(text.data(), lengthOf(text), &out.data, &out.length);
     return QXXCrypt_HexDecode(text.data(), lengthOf(text), &out.data, &out.length) == kOk ? kOk : kBadHex;
 }

@@ -19,9 +19,10 @@ enum VelaFlags : int {
 
 enum class DataForm {
     kFile,
-    kHex,       ///< kBadHex for an odd length too.
-    kHexPairs,  ///< An odd last digit is ignored.
-    kBase64,    ///< Bare, or in PEM armour.
+    kHex,           ///< kBadHex for an odd length too.
+    kHexPairs,      ///< An odd last digit is ignored.
+    kBase64,        ///< Bare, or in PEM armour.
+    kCipherBase64,  ///< The same, and kBadBase64 for broken armour too.
     kText,
 };
 

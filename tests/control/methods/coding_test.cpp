@@ -72,7 +72,8 @@ TEST_F(Coding, CipherDataHasThreeForms) {
     EXPECT_EQ(decrypt(0), std::string("J\0K", 3));
 
     EXPECT_EQ(page.code("CryptSymEncrypt", "abc", kKey, "", 5, 0, kHex), 5009);
-    EXPECT_EQ(page.code("CryptSymEncrypt", "abc", kKey, "", 5, 0, kBase64), 5008);
+    for (const char* bad : {"abc", "-----BEGIN DATA-----\nQUJD\n-----END OTHER-----\n"})
+        EXPECT_EQ(page.code("CryptSymEncrypt", bad, kKey, "", 5, 0, kBase64), 5008) << bad;
     EXPECT_EQ(page.code("CryptSymEncrypt", "签", kKey, "", 5, 0, 0), 5002);
     EXPECT_EQ(page.code("CryptSymEncrypt", "abc", kKey, "xy", 5, 0, 0), 5009);
     EXPECT_EQ(page.code("CryptSymDecrypt", ciphertext, "abc", "", 5, 0, 0), 5005);
