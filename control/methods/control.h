@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <ole2.h>
+#include <wrl/client.h>
 
 #include <string_view>
 
@@ -125,11 +126,15 @@ protected:
     ~YQXQXVELACryptATL();
 
 private:
-    /// The frame: runs `body`, which gives the result code, under the mutex.
+    /// The frame: runs `body`, which gives the result code, under the mutex. The control may be gone
+    /// afterwards, so a caller that wants the code gives a place for it.
     template <class Body>
-    HRESULT run(Mutex mutex, Body&& body) noexcept {
+    HRESULT run(Mutex mutex, Body&& body, LONG* code = nullptr) noexcept {
+        // While the PIN dialog is open the host goes on running, and may let go of the control.
+        const Microsoft::WRL::ComPtr<IUnknown> self{this};
         const NamedLock lock{mutex};
         m_lastError = guarded(body);
+        if (code) *code = m_lastError;
         return S_OK;
     }
 
@@ -142,9 +147,7 @@ private:
     /// For a method whose result is its code.
     template <class Body>
     HRESULT runForCode(LONG* result, Mutex mutex, Body&& body) noexcept {
-        run(mutex, body);
-        if (result) *result = m_lastError;
-        return S_OK;
+        return run(mutex, body, result);
     }
 
     /// For a method that reads one text: `body` gets it in the control's code page.

@@ -48,7 +48,7 @@ public:
     STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD kind, DISPPARAMS* arguments, VARIANT* result,
                         EXCEPINFO* exception, UINT* badArgument) override {
         RETURN_IF_FAILED(loadMethods());
-        // While the PIN dialog is open the page goes on running, and may let go of the control.
+        // The page may let go of the control during the method, and `methods_` is in use until after it.
         const ComPtr<IVELACryptDRU> self{this};
         return methods_->Invoke(self.Get(), id, kind, arguments, result, exception, badArgument);
     }

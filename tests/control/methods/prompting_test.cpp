@@ -57,5 +57,20 @@ TEST_F(Prompting, ThePageMayEndTheSessionWhileTheDialogIsOpen) {
     EXPECT_EQ(pc.faults.logins(), 0);
 }
 
+TEST_F(Prompting, TheHostMayLetGoOfTheControlWhileTheDialogIsOpen) {
+    rig::ComPtr<IVELACryptDRU> control;
+    ASSERT_EQ(CoCreateInstance(CLSID_VELACryptDRU, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&control)),
+              S_OK);
+    const rig::DialogDriver user{[&](HWND dialog) {
+        control.Reset();
+        EXPECT_EQ(pc.faults.openSessions(), 1);
+        rig::enterPin(dialog, kTypedPin);
+    }};
+    LONG code = -1;
+    EXPECT_EQ(control->VELA_SignInit(nullptr, 0, &code), S_OK);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(pc.faults.openSessions(), 0);
+}
+
 }  // namespace
 }  // namespace vela::test
