@@ -59,7 +59,7 @@ HRESULT YQXQXVELACryptATL::VELA_GetSerialNumber(BSTR* result) {
         std::string serial;
         const int code = QXVELA_GetSerialNumber(serial);
         // Unlike the other methods, this one has a text, an empty one, when it fails.
-        QX_TRY(deliver(multiByteToBSTR(kCodePageBig5, textOf(serial.c_str())), result));
+        QX_TRY(deliver(MakeBSTRCodePage(kCodePageBig5, textOf(serial.c_str())), result));
         return code;
     });
 }

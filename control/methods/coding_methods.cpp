@@ -59,7 +59,7 @@ HRESULT YQXQXVELACryptATL::VELA_Base64Decode(BSTR base64String, BSTR outCodePage
         QX_TRY(requiredText(codePageFromName(name), base64String, base64));
         OwnedBlob bytes;
         QX_TRY(decodeAnyPem(base64, bytes));
-        return deliver(multiByteToBSTR(codePageFromName(name), bytes.text()), result);
+        return deliver(MakeBSTRCodePage(codePageFromName(name), bytes.text()), result);
     });
 }
 

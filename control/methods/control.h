@@ -166,7 +166,12 @@ private:
 
     /// A new BSTR of a text in the control's code page; NULL for NULL or when it cannot be converted.
     BSTR MakeBSTR(const char* text) const { return text ? MakeBSTRLen(text) : nullptr; }
-    BSTR MakeBSTRLen(std::string_view text) const { return multiByteToBSTR(m_codePage, text); }
+    BSTR MakeBSTRLen(std::string_view text) const { return MakeBSTRCodePage(m_codePage, text); }
+
+    /// The same in another code page.
+    static BSTR MakeBSTRCodePage(unsigned codePage, std::string_view text) {
+        return multiByteToBSTR(codePage, text);
+    }
 
     /// The code page that a method's argument names.
     unsigned namedCodePage(BSTR name) const;

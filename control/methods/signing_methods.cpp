@@ -75,7 +75,7 @@ HRESULT YQXQXVELACryptATL::VELA_GetCachedCert(BSTR* result) {
     return runInto(result, Mutex::kNone, [&] {
         OwnedBlob pem;
         QX_TRY(QXVELA_GetCachedCert(m_tokenContext, pem));
-        return deliver(multiByteToBSTR(kCodePageAnsi, pem.text()), result);
+        return deliver(MakeBSTRCodePage(kCodePageAnsi, pem.text()), result);
     });
 }
 

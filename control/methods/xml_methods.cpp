@@ -97,7 +97,7 @@ HRESULT YQXQXVELACryptATL::xmlToText(const XmlRequest& request, BSTR* result) {
         QX_TRY(processXml(request, xml));
         const std::string_view text = xml.text.get();
         if (request.step == XmlRequest::kDigest) return deliverBase64(xml.codePage, bytesOf(text), result);
-        return deliver(multiByteToBSTR(xml.codePage, text), result);
+        return deliver(MakeBSTRCodePage(xml.codePage, text), result);
     });
 }
 
