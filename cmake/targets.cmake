@@ -32,6 +32,8 @@ function(vela_test name)
         set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)
     else()
         add_test(NAME ${name} COMMAND ${name})
+        # On a developer's own screen, a PIN dialog would wait for an answer.
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION DISPLAY=unset:)
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT UBSAN_OPTIONS=print_stacktrace=1)
 endfunction()

@@ -25,19 +25,16 @@ TEST_F(Frame, EveryMethodRefusesMissingTextsBeforeTheCardIsTouched) {
     // These have no text that must be there.
     const std::vector<DISPID> exempt{2,  3,  21, 22, 27, 29, 34, 39, 40, 43, 45,
                                      51, 52, 53, 54, 55, 56, 62, 63, 64, 67};
-    rig::ComPtr<ITypeInfo> info;
-    ASSERT_EQ(page->GetTypeInfo(0, 0, &info), S_OK);
     int refusing = 0;
-    FUNCDESC* method = nullptr;
-    for (UINT slot = 7; info->GetFuncDesc(slot, &method) == S_OK; ++slot, info->ReleaseFuncDesc(method)) {
-        if (std::ranges::count(exempt, method->memid)) continue;
+    for (const auto& [id, parameters] : page.methods()) {
+        if (std::ranges::count(exempt, id)) continue;
         ++refusing;
         for (const rig::Value& missing : {rig::Value{nullptr}, rig::Value{""}}) {
             std::vector<rig::Value> arguments;
-            for (const ELEMDESC& parameter : std::span(method->lprgelemdescParam, method->cParams))
-                arguments.push_back(parameter.tdesc.vt == VT_BSTR ? missing : rig::Value{0x20});
-            page.invoke(method->memid, arguments);
-            EXPECT_EQ(page.lastError(), 5005) << method->memid;
+            for (const VARTYPE type : parameters)
+                arguments.push_back(type == VT_BSTR ? missing : rig::Value{0x20});
+            page.invoke(id, arguments);
+            EXPECT_EQ(page.lastError(), 5005) << id;
         }
     }
     EXPECT_EQ(refusing + exempt.size(), 62U);

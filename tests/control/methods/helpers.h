@@ -7,6 +7,7 @@
 
 #include "rig/browser/page.h"
 #include "rig/browser/workstation.h"
+#include "rig/host.h"
 #include "toolkit/helpers.h"
 
 namespace vela::test {
@@ -41,6 +42,16 @@ protected:
         openssl("cms -verify -binary -inform DER -CAfile " + pki("ca.pem") + " -in " +
                 file("signature", fromBase64(signature)) + " -out " + dir / "content " + options);
         return rig::readFile(dir / "content");
+    }
+
+    /// Whether xmlsec1 accepts a signed filing.
+    bool xmlsecAccepts(const std::string& bytes) const {
+        file("signed.xml", bytes);
+        const auto [status, output] =
+            rig::run("cd " + dir.path() + " && xmlsec1 --verify --trusted-pem " + pki("ca.pem") +
+                     " --id-attr:Id filing --id-attr:Id part signed.xml");
+        // A Manifest's References do not count for the exit status.
+        return status == 0 && output.find("(ok/all): 0/1") == output.npos;
     }
 
     /// OpenSSL's envelope for the card, in base64.

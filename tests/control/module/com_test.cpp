@@ -144,33 +144,15 @@ TEST(Control, ActivatesWithoutAWindowAndLetsGoOfItsSite) {
     object->SetClientSite(nullptr);
 }
 
-// Were OpenSSL's exit handler left on the process's list, this program would crash as it ends.
-TEST(Control, IsUnloadedWithItsPageAndLoadedAgain) {
-    for (int round = 0; round < 3; ++round) {
-        {
-            rig::Page page;
-            EXPECT_EQ(page.code("VELA_EncryptByCert", rig::readFile(rig::fixture("pki/rsa.pem")), "text", 5),
-                      0);
-            EXPECT_TRUE(rig::controlIsLoaded());
-        }
-        EXPECT_FALSE(rig::controlIsLoaded());
-    }
-}
-
 TEST(TypeLibrary, KeepsTheSlotsAndIdsOfTheMethods) {
     rig::Page page;
-    ComPtr<ITypeInfo> info;
-    ASSERT_EQ(page->GetTypeInfo(0, 0, &info), S_OK);
-    constexpr UINT kInherited = 7;
-    UINT slot = kInherited;
-    FUNCDESC* method = nullptr;
+    const auto methods = page.methods();
+    ASSERT_EQ(methods.size(), 62U);
+    auto method = methods.begin();
     for (DISPID id = 2; id <= 69; ++id) {
         if (id == 23 || id == 28 || (id >= 35 && id <= 37) || id == 42) continue;
-        ASSERT_EQ(info->GetFuncDesc(slot++, &method), S_OK);
-        EXPECT_EQ(method->memid, id);
-        info->ReleaseFuncDesc(method);
+        EXPECT_EQ(method++->id, id);
     }
-    EXPECT_NE(info->GetFuncDesc(slot, &method), S_OK);
 
     EXPECT_EQ(page.idOf("vela_signdata"), 57);
     EXPECT_EQ(page.invoke(24, {"abc", "UTF8"}).text(), "YWJj\n");

@@ -41,19 +41,22 @@ bool controlIsLoaded() {
     return GetModuleHandleW(controlPath().c_str()) != nullptr;
 }
 
-int regsvr32(const std::wstring& options) {
-    std::wstring command = L"regsvr32 /s " + options + L" \"" + controlPath() + L'"';
+int runProgram(std::wstring commandLine) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &started))
-        throw std::runtime_error("regsvr32 did not start");
+        throw std::runtime_error(narrow(commandLine) + " did not start");
     const Handle process{started.hProcess}, thread{started.hThread};
     WaitForSingleObject(process.get(), INFINITE);
     DWORD status = 1;
     GetExitCodeProcess(process.get(), &status);
     return static_cast<int>(status);
+}
+
+int regsvr32(const std::wstring& options) {
+    return runProgram(L"regsvr32 /s " + options + L" \"" + controlPath() + L'"');
 }
 
 CLSID registerControl() {
@@ -94,6 +97,21 @@ DISPID Page::idOf(const std::string& method) {
     DISPID id = DISPID_UNKNOWN;
     requireOk(control_->GetIDsOfNames(IID_NULL, &names, 1, LOCALE_USER_DEFAULT, &id), method);
     return id;
+}
+
+std::vector<Method> Page::methods() {
+    ComPtr<ITypeInfo> info;
+    requireOk(control_->GetTypeInfo(0, 0, &info), "GetTypeInfo");
+    constexpr UINT kInherited = 7;
+    std::vector<Method> found;
+    FUNCDESC* description = nullptr;
+    for (UINT slot = kInherited; info->GetFuncDesc(slot, &description) == S_OK; ++slot) {
+        Method& method = found.emplace_back(Method{description->memid, {}});
+        for (int i = 0; i < description->cParams; ++i)
+            method.parameters.push_back(description->lprgelemdescParam[i].tdesc.vt);
+        info->ReleaseFuncDesc(description);
+    }
+    return found;
 }
 
 Value Page::invoke(DISPID method, const std::vector<Value>& arguments) {

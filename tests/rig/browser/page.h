@@ -29,6 +29,9 @@ std::wstring controlPath();
 /// Whether the DLL is in the process.
 bool controlIsLoaded();
 
+/// Runs a Windows program to its end, and gives its exit code.
+int runProgram(std::wstring commandLine);
+
 /// The exit code of `regsvr32 /s OPTIONS DLL`. Test programs share the registry: only one that runs alone may
 /// remove the control.
 int regsvr32(const std::wstring& options);
@@ -44,6 +47,11 @@ public:
     ~Apartment() { OleUninitialize(); }
     Apartment(const Apartment&) = delete;
     Apartment& operator=(const Apartment&) = delete;
+};
+
+struct Method {
+    DISPID id;
+    std::vector<VARTYPE> parameters;
 };
 
 /// Lives on one thread, and its control with it.
@@ -75,6 +83,8 @@ public:
 
     int lastError() { return call("get_lastError").number(); }
 
+    /// What the type library describes, in the order of the slots.
+    std::vector<Method> methods();
     DISPID idOf(const std::string& method);
     Value invoke(DISPID method, const std::vector<Value>& arguments);
 

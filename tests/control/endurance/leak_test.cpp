@@ -1,0 +1,92 @@
+// Nothing stays behind that should not: no memory, no handle, and no secret in the log.
+
+#include "control/endurance/footprint.h"
+#include "control/methods/filing.h"
+#include "control/methods/helpers.h"
+#include "support/library.h"
+#include "support/platform.h"
+
+extern "C" void WINAPI SetOaNoCache();
+
+namespace vela::test {
+namespace {
+
+using testing::HasSubstr;
+
+constexpr char kKey[] = "000102030405060708090A0B0C0D0E0F";
+constexpr char kClearText[] = "for the holder's eyes only";
+
+class Leaks : public Methods {
+protected:
+    /// Calls of every kind, some of which must fail. Gives their count.
+    int mixedCalls(rig::Page& on) {
+        int count = 0;
+        const auto expect = [&](int code, const char* method, const auto&... arguments) {
+            ++count;
+            EXPECT_EQ(on.code(method, arguments...), code) << method;
+        };
+        expect(9039, "VELA_VerifyPIN", "87654321", 0);
+        expect(0, "VELA_DecryptEx", kPin, envelope_, 0, 0);
+        expect(0, "VELA_RSADecrypt", block_, kPin, 0);
+        expect(0, "VELA_EnumCerts", 0);
+        expect(0, "VELA_SignInit", kPin, 0);
+        for (int i = 0; i < 3; ++i) {
+            expect(0, "VELA_SignDataUpdate", "text", "UTF8", 0x400, 4);
+            expect(5902, "VELA_SignDataUpdate", dir / "absent", "UTF8", 0x20, 4);
+            expect(0, "VELA_XMLSignTemplateFileUpdate", filing_, "sig", 0);
+            expect(5050, "VELA_XMLSignTemplateUpdate", Template{.uri = "#absent"}.text(), "sig", 0);
+            expect(5080, "VELA_XMLCalcTemplateDigest", "<a><b></a>", "sig");
+            expect(0, "VELA_GetCachedCert");
+            expect(0, "VELA_EncryptByCert", cert_, kClearText, 7);
+            expect(0, "VELA_RSAEncryptByCert", cert_, kClearText, 0);
+            expect(0, "CAPICertGetSubject", cert_, 0);
+            expect(0, "CAPICertGetPublicKey", cert_, 0);
+            expect(5040, "VELA_GetCertType", "QUJD", 0);
+            expect(0, "CryptCertGetExtension", cert_, 7);
+            expect(0, "CryptSymDecrypt", ciphertext_, kKey, "", 5, 0x80, 0);
+            expect(5064, "CryptSymDecrypt", ciphertext_, kKey, "00", 5, 0x80, 0);
+            expect(0, "GetVersion", 0);
+        }
+        expect(0, "VELA_SignFinal", 0);
+        return count;
+    }
+
+    const std::string cert_ = pem("rsa-enc");
+    const std::string envelope_ = envelopeOf(kClearText);
+    const std::string block_ = page.text("VELA_RSAEncryptByCert", cert_, kClearText, 0);
+    const std::string ciphertext_ = page.text("CryptSymEncrypt", kClearText, kKey, "", 5, 0x80, 0);
+    const std::string filing_ = file("filing.xml", Template{.encoding = "Big5", .note = "note"}.text());
+};
+
+TEST_F(Leaks, AThousandCallsLeaveTheHeapAndTheHandlesAsTheyWere) {
+    SetOaNoCache();
+    // The card's modules leak each time that they are loaded, so they stay.
+    const Library softHsm = loadLibrary(rig::Card::modulePath().c_str());
+    const Library middleware = loadLibrary("VELACardPKCS11.dll");
+    ASSERT_TRUE(softHsm && middleware);
+    for (int warmUp = 0; warmUp < 2; ++warmUp) mixedCalls(page);
+
+    const Footprint before = footprint();
+    for (int calls = 0; calls < 1000;) calls += mixedCalls(page);
+    EXPECT_EQ(footprint(), before);
+}
+
+TEST_F(Leaks, TheMostDetailedLogHasNeitherPinNorClearText) {
+    // Each new control looks for the settings.
+    const std::string settings = platform::windowsDirectory() + "\\QXLog.ini";
+    rig::writeFile(settings, "[VELACryptATL]\nLog Level=5\nLog File=" + dir / "control.log\n");
+    rig::Page logged;
+    platform::deleteFile(settings.c_str());
+
+    mixedCalls(logged);
+    const std::string log = rig::run("cat " + dir / "control_*.log").output;
+    EXPECT_THAT(log, HasSubstr("[DEBUG]"));
+    EXPECT_THAT(log, HasSubstr("C_Login"));
+    for (const std::string secret : {kPin, "87654321", kClearText, kKey}) {
+        EXPECT_EQ(log.find(secret), log.npos) << secret;
+        EXPECT_EQ(log.find(toHex(secret)), log.npos) << secret;
+    }
+}
+
+}  // namespace
+}  // namespace vela::test
