@@ -3,7 +3,7 @@
 PRESETS ?= win64 win32 native
 FUZZ_SECONDS ?= 300
 
-.PHONY: demo test fuzz lint format setup clean
+.PHONY: demo test fuzz bench lint format setup clean
 .NOTPARALLEL:
 
 # Builds and tests three ways: 64 and 32 bits under Wine, and natively under the sanitizers.
@@ -17,6 +17,10 @@ demo:
 # Runs each fuzzer, or those named in FUZZERS, for FUZZ_SECONDS. The native tests run each briefly.
 fuzz: setup
 	scripts/fuzz $(FUZZ_SECONDS) $(FUZZERS)
+
+# Measures speed and memory against their limits.
+bench: setup
+	scripts/bench
 
 # Checks the layout, the direction of includes and the scripts, and runs clang-tidy.
 lint: setup

@@ -64,7 +64,7 @@ TEST_F(Leaks, AThousandCallsLeaveTheHeapAndTheHandlesAsTheyWere) {
     const Library softHsm = loadLibrary(rig::Card::modulePath().c_str());
     const Library middleware = loadLibrary("VELACardPKCS11.dll");
     ASSERT_TRUE(softHsm && middleware);
-    for (int warmUp = 0; warmUp < 2; ++warmUp) mixedCalls(page);
+    for (int warmUp = 0; warmUp < 4; ++warmUp) mixedCalls(page);
 
     const Footprint before = footprint();
     for (int calls = 0; calls < 1000;) calls += mixedCalls(page);

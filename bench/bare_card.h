@@ -1,0 +1,28 @@
+#pragma once
+
+#include <windows.h>
+
+#include <p11-kit/pkcs11.h>
+
+#include "support/library.h"
+
+namespace vela::bench {
+
+/// A logged-in session with the card's module, by the fewest Cryptoki calls. A failure throws.
+class BareCard {
+public:
+    BareCard();
+    ~BareCard();
+
+    CK_OBJECT_HANDLE findKey();
+    /// Its type, modulus and exponent.
+    void readKey(CK_OBJECT_HANDLE key);
+    void sign(CK_OBJECT_HANDLE key);
+
+private:
+    Library module_;
+    CK_FUNCTION_LIST* card_ = nullptr;
+    CK_SESSION_HANDLE session_ = CK_INVALID_HANDLE;
+};
+
+}  // namespace vela::bench
