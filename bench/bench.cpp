@@ -89,7 +89,8 @@ void compare(const std::string& name, double limit, int runs, const Job& work, c
     std::ranges::sort(ours);
     std::ranges::sort(bare);
     const double ratio = ours[runs / 2] / bare[runs / 2];
-    std::printf("%-26s %8.2f ms, floor %8.2f ms: %.2f times", name.c_str(), ours[runs / 2], bare[runs / 2], ratio);
+    std::printf("%-26s %8.2f ms, floor %8.2f ms: %.2f times", name.c_str(), ours[runs / 2], bare[runs / 2],
+                ratio);
     printLimit(ratio, limit);
 }
 
@@ -138,7 +139,8 @@ public:
         const double before = peakMebibytes();
         signKept(path, kDetachedFile);
         const double ratio = (peakMebibytes() - before) * kMebibyte / kFileSize;
-        std::printf("detached, 100 MB file: the peak rises from %.0f to %.0f MiB, by %.2f times the file", before, peakMebibytes(), ratio);
+        std::printf("detached, 100 MB file: the peak rises from %.0f to %.0f MiB, by %.2f times the file",
+                    before, peakMebibytes(), ratio);
         printLimit(ratio, 1.3);
     }
 

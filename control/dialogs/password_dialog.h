@@ -4,12 +4,13 @@
 #include "control/dialogs/dialog_settings.h"
 #include "control/dialogs/pin.h"
 #include "control/dialogs/pin_rule.h"
+#include "support/result.h"
 
 namespace vela {
 
-inline constexpr int kDialogCancelled = 5070;
+inline constexpr VelaResultCode kDialogCancelled = 5070;
 /// The code page cannot hold what was typed.
-inline constexpr int kPinUnconvertible = 5002;
+inline constexpr VelaResultCode kPinUnconvertible = 5002;
 
 // The bits of a method's flags that the dialogs read.
 inline constexpr int kFlagPinRule = 0x40;

@@ -2,11 +2,12 @@
 #pragma once
 
 #include "pkcs11/object_list.h"
+#include "support/result.h"
 #include "toolkit/core/handle.h"
 
 namespace vela {
 
-inline constexpr int kNoUsableCertificate = 5010;
+inline constexpr VelaResultCode kNoUsableCertificate = 5010;
 
 // The bits of a method's flags that the choice reads.
 inline constexpr int kFlagByNotAfter = 0x04;  ///< The latest to expire wins, not the latest to begin.

@@ -7,10 +7,11 @@
 
 #include "control/dialogs/pin.h"
 #include "control/flows/certificate_choice.h"
+#include "support/result.h"
 
 namespace vela {
 
-inline constexpr int kNoReader = 5902;
+inline constexpr VelaResultCode kNoReader = 5902;
 
 /// One session, which ends with its scope. A new one is empty.
 struct QXXVELA_CONTEXT {

@@ -16,7 +16,7 @@
 
 namespace vela {
 
-inline constexpr int kNotConvertible = 5002;
+inline constexpr VelaResultCode kNotConvertible = 5002;
 
 using BstrPtr = Owned<OLECHAR, SysFreeString>;
 

@@ -5,9 +5,11 @@
 
 #include <string>
 
+#include "support/result.h"
+
 namespace vela {
 
-inline constexpr int kNoVersion = -1;
+inline constexpr VelaResultCode kNoVersion = -1;
 
 HMODULE thisModule();
 

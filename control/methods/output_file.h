@@ -4,10 +4,11 @@
 #include <string>
 
 #include "support/bytes.h"
+#include "support/result.h"
 
 namespace vela {
 
-inline constexpr int kFileNotWritten = 5903;
+inline constexpr VelaResultCode kFileNotWritten = 5903;
 
 /// Creates the file or replaces it, keeping its permissions. After kFileNotWritten it is as it was.
 int writeOutputFile(const std::wstring& path, ByteView bytes);

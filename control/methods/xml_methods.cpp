@@ -58,8 +58,7 @@ int YQXQXVELACryptATL::runXmlFlow(const XmlRequest& request, const char* id, con
                                   UtilBlock<char>& out) {
     Pin pin;
     QX_TRY(convertPin(m_codePage, request.pin, pin));
-    // A copy, as a script may change the list while the PIN dialog is open.
-    const std::vector<std::string> folders = m_refDirs.folders();
+    const ReferenceDirs folders = m_refDirs.folders();
     const int flags = request.flags;
     switch (request.step) {
         case XmlRequest::kSign: return QXVELA_XMLSignTemplate(id, text, pin, flags, folders, out);

@@ -10,66 +10,69 @@
 
 namespace vela {
 
-inline constexpr int kOk = 0;
+/// Plain ints, because a script also gets the codes of Windows and of the card's module.
+using QXXCryptError = int;
+using VelaResultCode = int;  ///< One that the control sets itself.
+
+inline constexpr QXXCryptError kOk = 0;
 
 // Calls and their arguments.
-inline constexpr int kCallFailed = 5001;
-inline constexpr int kOutOfMemory = 5002;
-inline constexpr int kBufferTooSmall = 5003;
-inline constexpr int kNotSupported = 5004;
-inline constexpr int kBadArgument = 5005;
-inline constexpr int kWrongHandleType = 5006;
-inline constexpr int kBadBase64 = 5008;
-inline constexpr int kBadHex = 5009;
+inline constexpr QXXCryptError kCallFailed = 5001;
+inline constexpr QXXCryptError kOutOfMemory = 5002;
+inline constexpr QXXCryptError kBufferTooSmall = 5003;
+inline constexpr QXXCryptError kNotSupported = 5004;
+inline constexpr QXXCryptError kBadArgument = 5005;
+inline constexpr QXXCryptError kWrongHandleType = 5006;
+inline constexpr QXXCryptError kBadBase64 = 5008;
+inline constexpr QXXCryptError kBadHex = 5009;
 
 // Certificates and revocation.
-inline constexpr int kCertExpired = 5011;
-inline constexpr int kCertNotYetValid = 5012;
-inline constexpr int kCertNotTrusted = 5014;
-inline constexpr int kIssuerNotFound = 5015;
-inline constexpr int kCertSignatureInvalid = 5016;
-inline constexpr int kKeyUsageNotAllowed = 5017;
-inline constexpr int kCertRevoked = 5020;  ///< Plus the revocation reason, 0 to 8.
-inline constexpr int kCrlExpired = 5030;
-inline constexpr int kCrlNotYetValid = 5031;
-inline constexpr int kNoCrl = 5032;
-inline constexpr int kCrlSignatureInvalid = 5034;
+inline constexpr QXXCryptError kCertExpired = 5011;
+inline constexpr QXXCryptError kCertNotYetValid = 5012;
+inline constexpr QXXCryptError kCertNotTrusted = 5014;
+inline constexpr QXXCryptError kIssuerNotFound = 5015;
+inline constexpr QXXCryptError kCertSignatureInvalid = 5016;
+inline constexpr QXXCryptError kKeyUsageNotAllowed = 5017;
+inline constexpr QXXCryptError kCertRevoked = 5020;  ///< Plus the revocation reason, 0 to 8.
+inline constexpr QXXCryptError kCrlExpired = 5030;
+inline constexpr QXXCryptError kCrlNotYetValid = 5031;
+inline constexpr QXXCryptError kNoCrl = 5032;
+inline constexpr QXXCryptError kCrlSignatureInvalid = 5034;
 
 // Signatures.
-inline constexpr int kNoSignerInfo = 5035;
-inline constexpr int kSignatureInvalid = 5036;
-inline constexpr int kContentDiffers = 5037;
+inline constexpr QXXCryptError kNoSignerInfo = 5035;
+inline constexpr QXXCryptError kSignatureInvalid = 5036;
+inline constexpr QXXCryptError kContentDiffers = 5037;
 
 // Data that is not what it should be.
-inline constexpr int kNotCertificate = 5040;
-inline constexpr int kNotCrl = 5041;
-inline constexpr int kNotPkcs7 = 5042;
-inline constexpr int kUnusableKey = 5043;
-inline constexpr int kNotCertRequest = 5044;
-inline constexpr int kMalformedData = 5045;
-inline constexpr int kNotPkcs12 = 5046;
-inline constexpr int kNotFound = 5050;
-inline constexpr int kNotSignedData = 5053;
+inline constexpr QXXCryptError kNotCertificate = 5040;
+inline constexpr QXXCryptError kNotCrl = 5041;
+inline constexpr QXXCryptError kNotPkcs7 = 5042;
+inline constexpr QXXCryptError kUnusableKey = 5043;
+inline constexpr QXXCryptError kNotCertRequest = 5044;
+inline constexpr QXXCryptError kMalformedData = 5045;
+inline constexpr QXXCryptError kNotPkcs12 = 5046;
+inline constexpr QXXCryptError kNotFound = 5050;
+inline constexpr QXXCryptError kNotSignedData = 5053;
 
 // Keys and their operations.
-inline constexpr int kKeyMismatch = 5060;
-inline constexpr int kSigningFailed = 5061;
-inline constexpr int kSignatureUnreadable = 5062;
-inline constexpr int kEncryptionFailed = 5063;
-inline constexpr int kDecryptionFailed = 5064;
-inline constexpr int kKeyConstructionFailed = 5065;
-inline constexpr int kWrongPassword = 5071;
+inline constexpr QXXCryptError kKeyMismatch = 5060;
+inline constexpr QXXCryptError kSigningFailed = 5061;
+inline constexpr QXXCryptError kSignatureUnreadable = 5062;
+inline constexpr QXXCryptError kEncryptionFailed = 5063;
+inline constexpr QXXCryptError kDecryptionFailed = 5064;
+inline constexpr QXXCryptError kKeyConstructionFailed = 5065;
+inline constexpr QXXCryptError kWrongPassword = 5071;
 
 // Lists.
-inline constexpr int kIndexOutOfRange = 5101;
+inline constexpr QXXCryptError kIndexOutOfRange = 5101;
 
 // Files.
-inline constexpr int kUnusableFile =
-    5006;  ///< Empty, or not to be opened for a reason that has no code below.
-inline constexpr int kFileNotFound = 5902;
-inline constexpr int kBadPath = 5903;
-inline constexpr int kBadNetworkPath = 5904;
-inline constexpr int kLogonFailure = 5905;
-inline constexpr int kAccessDenied = 5906;
+inline constexpr QXXCryptError kUnusableFile = 5006;  ///< Empty, or unopened for a reason not named below.
+inline constexpr QXXCryptError kFileNotFound = 5902;
+inline constexpr QXXCryptError kBadPath = 5903;
+inline constexpr QXXCryptError kBadNetworkPath = 5904;
+inline constexpr QXXCryptError kLogonFailure = 5905;
+inline constexpr QXXCryptError kAccessDenied = 5906;
 
 }  // namespace vela
