@@ -1,6 +1,7 @@
 #include "control/module/registrar.h"
 
 #include <algorithm>
+#include <span>
 
 #include "support/text.h"
 
@@ -10,7 +11,7 @@ namespace {
 constexpr HRESULT kBadSyntax = DISP_E_EXCEPTION;
 
 HRESULT writeValue(const std::wstring& key, const std::wstring& name, const std::wstring& text) {
-    const auto size = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
+    const auto size = static_cast<DWORD>(std::span(text.c_str(), text.size() + 1).size_bytes());
     const LSTATUS status =
         RegSetKeyValueW(HKEY_CLASSES_ROOT, key.c_str(), name.c_str(), REG_SZ, text.c_str(), size);
     return HRESULT_FROM_WIN32(status);

@@ -7,6 +7,8 @@
 #include <ostream>
 #include <span>
 
+#include "support/library.h"
+
 namespace vela::test {
 
 struct Footprint {
@@ -38,6 +40,12 @@ inline Footprint footprint() {
     held.firstFreeThreadSlot = TlsAlloc();
     TlsFree(held.firstFreeThreadSlot);
     return held;
+}
+
+/// OLE Automation keeps freed strings, which would count as leaks. The 32-bit import library lacks the
+/// switch.
+inline void stopCachingStrings() {
+    findExport<void(WINAPI*)()>(GetModuleHandleW(L"oleaut32.dll"), "SetOaNoCache")();
 }
 
 }  // namespace vela::test

@@ -6,8 +6,6 @@
 #include "support/library.h"
 #include "support/platform.h"
 
-extern "C" void WINAPI SetOaNoCache();
-
 namespace vela::test {
 namespace {
 
@@ -59,7 +57,7 @@ protected:
 };
 
 TEST_F(Leaks, AThousandCallsLeaveTheHeapAndTheHandlesAsTheyWere) {
-    SetOaNoCache();
+    stopCachingStrings();
     // The card's modules leak each time that they are loaded, so they stay.
     const Library softHsm = loadLibrary(rig::Card::modulePath().c_str());
     const Library middleware = loadLibrary("VELACardPKCS11.dll");

@@ -3,8 +3,6 @@
 #include "control/methods/helpers.h"
 #include "support/library.h"
 
-extern "C" void WINAPI SetOaNoCache();
-
 namespace vela::test {
 namespace {
 
@@ -14,7 +12,7 @@ constexpr std::size_t kBytesOfACycle = 2048;
 
 // Were OpenSSL's exit handler left on the process's list, this program would also crash as it ends.
 TEST(Reload, TheDllComesAndGoes) {
-    SetOaNoCache();
+    stopCachingStrings();
     // The stand-in has a C++ runtime of its own, which leaks at each load.
     const Library reader = loadSystemLibrary("winscard.dll");
     const std::string cert = rig::readFile(pki("rsa-enc.pem"));
