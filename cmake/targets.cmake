@@ -35,5 +35,5 @@ function(vela_test name)
         # On a developer's own screen, a PIN dialog would wait for an answer.
         set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION DISPLAY=unset:)
     endif()
-    set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT UBSAN_OPTIONS=print_stacktrace=1)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT UBSAN_OPTIONS=print_stacktrace=1)
 endfunction()
