@@ -11,13 +11,9 @@ namespace {
 constexpr char kLogSource[] = "QXXCAPI";
 
 int readWhole(platform::File file, QXXCryptBlob& content) {
-    int size = 0;
-    const int measured = inputSize(file, size);
-    if (measured != kOk) return measured == kCallFailed ? callFailed(kLogSource, "GetFileSize") : measured;
-    if (size == 0) return kUnusableFile;
-    QX_TRY(reserveBlob(content, size));
-    if (readExactly(file, {content.data, static_cast<std::size_t>(size)}) == kOk) return kOk;
-    return callFailed(kLogSource, "ReadFile");
+    const char* failedCall = nullptr;
+    const int result = readWholeFile(file, content, &failedCall);
+    return result == kCallFailed ? callFailed(kLogSource, failedCall) : result;
 }
 
 int hashWhole(platform::File file, unsigned flags, QXXCryptBlob& digest) {

@@ -87,6 +87,10 @@ File openForReading(const char* path) {
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+bool isOpen(File file) {
+    return file && file != INVALID_HANDLE_VALUE;
+}
+
 void closeFile(File file) {
     CloseHandle(file);
 }

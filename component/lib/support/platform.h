@@ -53,6 +53,8 @@ std::uint32_t lastError();
 /// code page.
 File openForReading(const char16_t* path);
 File openForReading(const char* path);
+/// False for NULL and for Windows' INVALID_HANDLE_VALUE, which a caller may pass on as it came.
+bool isOpen(File file);
 void closeFile(File file);
 std::optional<std::uint64_t> fileSize(File file);
 

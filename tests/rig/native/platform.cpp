@@ -154,6 +154,11 @@ File openForReading(const char* path) {
     return nullptr;
 }
 
+bool isOpen(File file) {
+    // The value of INVALID_HANDLE_VALUE, which portable callers may be handed.
+    return file && reinterpret_cast<std::intptr_t>(file) != -1;
+}
+
 void closeFile(File file) {
     close(descriptorOf(file));
     delete &descriptorOf(file);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "support/input_file.h"
 #include "support/result.h"
 #include "toolkit/core/memory.h"
 
@@ -20,6 +21,20 @@ int reserveBlob(QXXCryptBlob& blob, std::size_t size, Shortfall shortfall) {
     }
     blob.length = needed;
     return kOk;
+}
+
+int readWholeFile(platform::File file, QXXCryptBlob& content, const char** failedCall) {
+    const auto failed = [&](const char* call) {
+        if (failedCall) *failedCall = call;
+        return kCallFailed;
+    };
+    int size = 0;
+    const int measured = inputSize(file, size);
+    if (measured != kOk) return measured == kCallFailed ? failed("GetFileSize") : measured;
+    if (size == 0) return kUnusableFile;
+    QX_TRY(reserveBlob(content, size));
+    if (readExactly(file, {content.data, static_cast<std::size_t>(size)}) == kOk) return kOk;
+    return failed("ReadFile");
 }
 
 int writeBlob(QXXCryptBlob& blob, ByteView bytes, Shortfall shortfall) {

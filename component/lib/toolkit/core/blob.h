@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "support/bytes.h"
+#include "support/platform.h"
 
 namespace vela {
 
@@ -29,6 +30,11 @@ int writeBlob(QXXCryptBlob& blob, ByteView bytes, Shortfall shortfall = Shortfal
 
 /// Hands `bytes` out as a new block that ends in a zero byte. A failure writes neither output.
 int writeBlock(ByteView bytes, char** out, int* length);
+
+/// The whole of a file that is not empty, into the blob by its rule. kUnusableFile when the file is empty;
+/// otherwise fails as inputSize or reserveBlob does, or with kCallFailed when the file cannot be read to its
+/// end; then a `failedCall` that is not NULL receives the name of the Windows call, for a log line.
+int readWholeFile(platform::File file, QXXCryptBlob& content, const char** failedCall = nullptr);
 
 /// Frees what the toolkit allocated, and empties the blob.
 void QXXCrypt_FreeBlob(QXXCryptBlob* blob);

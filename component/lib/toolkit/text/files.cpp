@@ -12,17 +12,6 @@ namespace {
 
 constexpr char kLogSource[] = "QXCrypt";
 
-/// Windows' own INVALID_HANDLE_VALUE, which a caller may pass as it came.
-constexpr std::intptr_t kInvalidFile = -1;
-
-int readContent(platform::File file, OwnedBlob& content) {
-    int size = 0;
-    QX_TRY(inputSize(file, size));
-    if (size == 0) return kUnusableFile;
-    QX_TRY(reserveBlob(content, size));
-    return readExactly(file, std::span(content.data, size));
-}
-
 int readDigest(platform::File file, int flags, OwnedBlob& digest) {
     HandlePtr hash;
     QX_TRY(QXXCrypt_HashInit(outPtr(hash), flags));
@@ -55,13 +44,13 @@ int QXXCrypt_ReadFileAndHash(platform::File file, int flags, int /*reserved*/, s
                              int* length) {
     return guarded([&] {
         if (!data || !length) return kBadArgument;
-        if (!file || reinterpret_cast<std::intptr_t>(file) == kInvalidFile) {
+        if (!platform::isOpen(file)) {
             const std::uint32_t error = platform::lastError();
             QX_DEBUG("CreateFile:%X", error);
             return fileErrorCode(error);
         }
         OwnedBlob result;
-        QX_TRY(flags & kHashIdMask ? readDigest(file, flags, result) : readContent(file, result));
+        QX_TRY(flags & kHashIdMask ? readDigest(file, flags, result) : readWholeFile(file, result));
         *length = result.length;
         *data = result.release().data;
         return kOk;
