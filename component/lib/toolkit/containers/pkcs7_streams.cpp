@@ -50,7 +50,7 @@ bool appendDigests(BioPtr& chain, const STACK_OF(X509_ALGOR) * digests) {
         const EVP_MD* digest = EVP_get_digestbyobj(algorithm->algorithm);
         if (!digest ||
             BIO_set_md(append(chain, BioPtr{BIO_new(BIO_f_md())}), const_cast<EVP_MD*>(digest)) <= 0)
-            return Pkcs7Failure{PKCS7_R_UNKNOWN_DIGEST_TYPE};
+            return failPkcs7(PKCS7_R_UNKNOWN_DIGEST_TYPE);
     }
     return true;
 }
@@ -70,14 +70,14 @@ bool nameCipher(X509_ALGOR* algorithm, EVP_CIPHER_CTX* context) {
 
 bool appendEncryption(BioPtr& chain, const Fields& fields, int paddingFlags) {
     EVP_CIPHER_CTX* context = appendCipher(chain, fields.encrypted->cipher, true);
-    if (!context) return Pkcs7Failure{PKCS7_R_CIPHER_NOT_INITIALIZED};
+    if (!context) return failPkcs7(PKCS7_R_CIPHER_NOT_INITIALIZED);
 
     SecretBytes key(EVP_CIPHER_CTX_get_key_length(context));
     std::uint8_t iv[EVP_MAX_IV_LENGTH];
     if (RAND_bytes(iv, sizeof iv) <= 0 || EVP_CIPHER_CTX_rand_key(context, key.data()) <= 0 ||
         !EVP_EncryptInit_ex(context, nullptr, nullptr, key.data(), iv) ||
         !nameCipher(fields.encrypted->algorithm, context))
-        return Pkcs7Failure{ERR_R_EVP_LIB};
+        return failPkcs7(ERR_R_EVP_LIB);
 
     for (auto* recipient : itemsOf<PKCS7_RECIP_INFO>(fields.recipients)) {
         if (!qxxCrypt_PKCS7EncodeRecipientInfo(recipient, key, paddingFlags)) return false;
@@ -99,16 +99,16 @@ bool openKey(const PKCS7_RECIP_INFO* recipient, const QXXCryptHandle* hKey, Secr
     int flags = 0;
     if (OBJ_obj2nid(recipient->key_enc_algor->algorithm) == NID_rsaesOaep) {
         const HashAlgorithm* hash = oaepHashOf(recipient->key_enc_algor);
-        if (!hash) return Pkcs7Failure{PKCS7_R_UNKNOWN_DIGEST_TYPE};
+        if (!hash) return failPkcs7(PKCS7_R_UNKNOWN_DIGEST_TYPE);
         flags = kPaddingOaep | static_cast<int>(hash->id);
     }
-    if (checkHandle(hKey, "hKey", kHandlePrivateKey) != kOk) return Pkcs7Failure{ERR_R_EVP_LIB};
+    if (checkHandle(hKey, "hKey", kHandlePrivateKey) != kOk) return failPkcs7(ERR_R_EVP_LIB);
 
     key.resize(hKey->keyOps->size(hKey));
     QXXCryptBlob opened{lengthOf(key), key.data()};
     const ByteView sealed = stringBytes(recipient->enc_key);
     if (hKey->keyOps->decrypt(hKey, sealed.data(), lengthOf(sealed), flags, &opened) != kOk)
-        return Pkcs7Failure{ERR_R_EVP_LIB};
+        return failPkcs7(ERR_R_EVP_LIB);
     key.resize(opened.length);
     return true;
 }
@@ -116,18 +116,18 @@ bool openKey(const PKCS7_RECIP_INFO* recipient, const QXXCryptHandle* hKey, Secr
 bool appendDecryption(BioPtr& chain, const Fields& fields, const QXXCryptHandle* hKey, const X509* cert) {
     const X509_ALGOR* algorithm = fields.encrypted->algorithm;
     EVP_CIPHER_CTX* context = appendCipher(chain, EVP_get_cipherbyobj(algorithm->algorithm), false);
-    if (!context) return Pkcs7Failure{PKCS7_R_UNSUPPORTED_CIPHER_TYPE};
+    if (!context) return failPkcs7(PKCS7_R_UNSUPPORTED_CIPHER_TYPE);
     const PKCS7_RECIP_INFO* recipient = findRecipient(fields.recipients, cert);
-    if (!recipient) return Pkcs7Failure{PKCS7_R_NO_RECIPIENT_MATCHES_CERTIFICATE};
+    if (!recipient) return failPkcs7(PKCS7_R_NO_RECIPIENT_MATCHES_CERTIFICATE);
     SecretBytes key;
     if (!openKey(recipient, hKey, key)) return false;
 
     if (EVP_CIPHER_CTX_get_iv_length(context) > 0 &&
         (!algorithm->parameter || EVP_CIPHER_asn1_to_param(context, algorithm->parameter) <= 0))
-        return Pkcs7Failure{ERR_R_EVP_LIB};
+        return failPkcs7(ERR_R_EVP_LIB);
     if (key.empty() || EVP_CIPHER_CTX_set_key_length(context, lengthOf(key)) <= 0)
-        return Pkcs7Failure{PKCS7_R_DECRYPT_ERROR};
-    return EVP_DecryptInit_ex(context, nullptr, nullptr, key.data(), nullptr) || Pkcs7Failure{ERR_R_EVP_LIB};
+        return failPkcs7(PKCS7_R_DECRYPT_ERROR);
+    return EVP_DecryptInit_ex(context, nullptr, nullptr, key.data(), nullptr) || failPkcs7(ERR_R_EVP_LIB);
 }
 
 BioPtr destinationOf(const PKCS7* message) {
@@ -147,13 +147,17 @@ BioPtr sourceOf(const PKCS7* message, const Fields& fields) {
 
 }  // namespace
 
-Pkcs7Failure::Pkcs7Failure(int reason) {
+bool failPkcs7(int reason) {
     ERR_raise(ERR_LIB_PKCS7, reason);
+    return false;
 }
 
 BioPtr qxxCrypt_PKCS7DataInit(PKCS7* message, BioPtr input, int paddingFlags) {
     const auto fields = fieldsOf(message);
-    if (!fields) return Pkcs7Failure{PKCS7_R_UNSUPPORTED_CONTENT_TYPE};
+    if (!fields) {
+        failPkcs7(PKCS7_R_UNSUPPORTED_CONTENT_TYPE);
+        return nullptr;
+    }
     message->state = PKCS7_S_HEADER;
     BioPtr chain;
     if (!appendDigests(chain, fields->digests)) return nullptr;
@@ -166,17 +170,20 @@ bool qxxCrypt_PKCS7EncodeRecipientInfo(PKCS7_RECIP_INFO* recipient, ByteView key
     KeyPtr publicKey{X509_get_pubkey(recipient->cert)};
     HandlePtr hKey;
     if (!publicKey || wrapPublicKey(std::move(publicKey), outPtr(hKey)) != kOk)
-        return Pkcs7Failure{ERR_R_X509_LIB};
+        return failPkcs7(ERR_R_X509_LIB);
     OwnedBlob sealed;
     if (QXXCrypt_PublicEncrypt(hKey.get(), key.data(), lengthOf(key), paddingFlags, &sealed) != kOk)
-        return Pkcs7Failure{ERR_R_EVP_LIB};
+        return failPkcs7(ERR_R_EVP_LIB);
     if (!ASN1_STRING_set(recipient->enc_key, sealed.data, sealed.length)) throw std::bad_alloc{};
     return true;
 }
 
 BioPtr qxxCrypt_PKCS7DataDecode(PKCS7* message, const QXXCryptHandle* hKey, BioPtr input, const X509* cert) {
     const auto fields = fieldsOf(message);
-    if (!fields || PKCS7_type_is_data(message)) return Pkcs7Failure{PKCS7_R_UNSUPPORTED_CONTENT_TYPE};
+    if (!fields || PKCS7_type_is_data(message)) {
+        failPkcs7(PKCS7_R_UNSUPPORTED_CONTENT_TYPE);
+        return nullptr;
+    }
     BioPtr chain;
     if (!appendDigests(chain, fields->digests)) return nullptr;
     if (fields->encrypted && !appendDecryption(chain, *fields, hKey, cert)) return nullptr;
@@ -186,9 +193,9 @@ BioPtr qxxCrypt_PKCS7DataDecode(PKCS7* message, const QXXCryptHandle* hKey, BioP
 
 bool writeContent(ByteView content, BIO* stream, int pkcs7Flags) {
     if (pkcs7Flags & PKCS7_TEXT)
-        return SMIME_text(memoryReader(content).get(), stream) || Pkcs7Failure{PKCS7_R_SMIME_TEXT_ERROR};
+        return SMIME_text(memoryReader(content).get(), stream) || failPkcs7(PKCS7_R_SMIME_TEXT_ERROR);
     const int length = lengthOf(content);
-    return length == 0 || BIO_write(stream, content.data(), length) == length || Pkcs7Failure{ERR_R_BIO_LIB};
+    return length == 0 || BIO_write(stream, content.data(), length) == length || failPkcs7(ERR_R_BIO_LIB);
 }
 
 }  // namespace vela

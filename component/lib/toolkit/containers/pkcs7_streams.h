@@ -12,17 +12,8 @@
 
 namespace vela {
 
-/// What a function of this kind returns for failure.
-struct Pkcs7Failure {
-    /// Queues a PKCS#7 reason.
-    explicit Pkcs7Failure(int reason);
-
-    operator bool() const { return false; }
-    template <class T, class Free>
-    operator std::unique_ptr<T, Free>() const {
-        return nullptr;
-    }
-};
+/// Queues the PKCS#7 `reason` and returns false, as a function of this kind fails.
+bool failPkcs7(int reason);
 
 /// The chain to write the content into. For an envelope it draws the key and gives it to every recipient.
 BioPtr qxxCrypt_PKCS7DataInit(PKCS7* message, BioPtr input, int paddingFlags);
