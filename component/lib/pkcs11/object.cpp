@@ -12,22 +12,31 @@ namespace {
 
 constexpr auto& kLogSource = kLayerLogSource;
 
-/// An object is searched for by its label or by its ID, and the other of the two is read.
+/// An object is searched for by its label or by its ID, and the other of the two is read. The identity
+/// holds its own copy of the value searched for, so that it outlives the record's detail.
 class Identity {
 public:
     /// By ID when the record has no label and `previous`, the detail that it came with, is not NULL.
     template <class Detail>
     Identity(const QXXP11_Session& session, const QXXP11_Object& object, const Detail* previous)
-        : byId_(object.label.empty() && previous),
-          known_(byId_ ? bytesAttribute(CKA_ID, previous->id) : labelAttribute(session, object.label)) {}
+        : byId_(object.label.empty() && previous) {
+        const CK_ATTRIBUTE known =
+            byId_ ? bytesAttribute(CKA_ID, previous->id) : labelAttribute(session, object.label);
+        knownType_ = known.type;
+        const ByteView value{static_cast<const std::uint8_t*>(known.pValue), known.ulValueLen};
+        knownValue_.assign(value.begin(), value.end());
+    }
 
-    CK_ATTRIBUTE known() const { return known_; }
+    Identity(const Identity&) = delete;
+    Identity& operator=(const Identity&) = delete;
+
+    /// Lends the attribute searched for.
+    CK_ATTRIBUTE known() const { return bytesAttribute(knownType_, knownValue_); }
 
     WantedAttribute other(AttributeValue& id) {
         return byId_ ? WantedAttribute{CKA_LABEL, &label_} : WantedAttribute{CKA_ID, &id};
     }
 
-    /// Ends the read, and with it the use of `known`.
     template <class Detail>
     void complete(QXXP11_Object& object, Detail detail) const {
         if (byId_) object.label = labelText(label_);
@@ -36,7 +45,8 @@ public:
 
 private:
     bool byId_;
-    CK_ATTRIBUTE known_;
+    CK_ATTRIBUTE_TYPE knownType_ = 0;
+    AttributeValue knownValue_;
     AttributeValue label_;
 };
 
