@@ -1,6 +1,7 @@
 #include "toolkit/containers/pkcs12_contents.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "support/guard.h"
@@ -22,16 +23,16 @@ void freeBags(STACK_OF(PKCS12_SAFEBAG) * bags) {
 using SafesPtr = Owned<STACK_OF(PKCS7), freeSafes>;
 using BagsPtr = Owned<STACK_OF(PKCS12_SAFEBAG), freeBags>;
 
-/// Checks the MAC. "No password" has two encodings, NULL and the empty text, and writers use both: `password`
-/// becomes the one that opens the file.
-bool verifyMac(PKCS12* p12, const char*& password) {
+/// Checks the MAC, and gives the encoding of `password` that opens the file; nothing when none does. "No
+/// password" has two encodings, NULL and the empty text, and writers use both.
+std::optional<const char*> passwordOpeningMac(PKCS12* p12, const char* password) {
     const int length = lengthOf(textOf(password));
     if (length == 0) {
-        password = nullptr;
-        if (PKCS12_verify_mac(p12, password, length)) return true;
+        if (PKCS12_verify_mac(p12, nullptr, 0)) return nullptr;
         password = "";
     }
-    return PKCS12_verify_mac(p12, password, length);
+    if (PKCS12_verify_mac(p12, password, length)) return password;
+    return std::nullopt;
 }
 
 int addKey(const PKCS8_PRIV_KEY_INFO* info, QXXCryptP12Lists& lists) {
@@ -114,13 +115,14 @@ int QXXCrypt_P12Unpack(QXXCryptHandle* hP12, const char* password, int /*reserve
         PKCS12* p12 = nullptr;
         QX_TRY(unwrap(hP12, "hP12", p12));
         QXXCrypt_Init();
-        if (!verifyMac(p12, password)) return kWrongPassword;
+        const auto opening = passwordOpeningMac(p12, password);
+        if (!opening) return kWrongPassword;
         const SafesPtr safes{PKCS12_unpack_authsafes(p12)};
         if (!safes) return kP12SafesUnreadable;
 
         auto lists = std::make_unique<QXXCryptP12Lists>();
         for (int i = 0; i < sk_PKCS7_num(safes.get()); ++i) {
-            QX_TRY(parseSafe(sk_PKCS7_value(safes.get(), i), password, *lists));
+            QX_TRY(parseSafe(sk_PKCS7_value(safes.get(), i), *opening, *lists));
         }
         qxxCrypt_FreeP12Lists(std::exchange(hP12->p12Lists, lists.release()));
         return kOk;
