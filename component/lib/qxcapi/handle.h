@@ -68,12 +68,12 @@ int unwrap(const QXXCAPIHandle* handle, QXXCAPIHandleType type, T*& object) {
     return kOk;
 }
 
-/// Moves the object into a new handle; on failure it is freed.
+/// Moves the object into a new handle with its tables; on failure it is freed.
 template <class T, class Free>
 int wrap(std::unique_ptr<T, Free> object, QXXCAPIHandleType type, const QXXCAPIASN1Method* method,
-         QXXCAPIHandle** out) {
-    QX_TRY(qxxCAPICreateHandle(out, type, nullptr, method, nullptr));
-    (*out)->object = const_cast<std::remove_const_t<T>*>(object.release());
+         QXXCAPIHandle** out, const QXXCAPIKeyOps* keyOps = nullptr) {
+    QX_TRY(qxxCAPICreateHandle(out, type, const_cast<std::remove_const_t<T>*>(object.get()), method, keyOps));
+    object.release();
     return kOk;
 }
 

@@ -72,15 +72,13 @@ const QXXCAPIASN1Method* qxxCAPI_ASN1_PublicKeyMethod() {
 }
 
 int wrapPrivateKey(KeyRecordPtr record, QXXCAPIHandle** out) {
-    QX_TRY(wrap(std::move(record), kCapiPrivateKey, qxxCAPI_ASN1_PrivateKeyMethod(), out));
-    (*out)->keyOps = qxxCAPI_PrivateKeyCipherMethod();
-    return kOk;
+    return wrap(std::move(record), kCapiPrivateKey, qxxCAPI_ASN1_PrivateKeyMethod(), out,
+                qxxCAPI_PrivateKeyCipherMethod());
 }
 
 int wrapPublicKey(KeyRecordPtr record, QXXCAPIHandle** out) {
-    QX_TRY(wrap(std::move(record), kCapiPublicKey, qxxCAPI_ASN1_PublicKeyMethod(), out));
-    (*out)->keyOps = qxxCAPI_PublicKeyCipherMethod();
-    return kOk;
+    return wrap(std::move(record), kCapiPublicKey, qxxCAPI_ASN1_PublicKeyMethod(), out,
+                qxxCAPI_PublicKeyCipherMethod());
 }
 
 }  // namespace vela
