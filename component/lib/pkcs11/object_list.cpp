@@ -61,9 +61,8 @@ private:
 
     /// The record gets its detail only if all of it was read.
     template <class Detail>
-    bool keep(Detail& detail, CK_RV rv) {
+    void takeDetailIfRead(Detail& detail, CK_RV rv) {
         if (rv == CKR_OK) object_.detail = std::move(detail);
-        return true;
     }
 
     bool readData() {
@@ -71,13 +70,15 @@ private:
         QXXP11_DataDetail detail;
         const WantedAttributes wanted{{CKA_VALUE, &detail.value}};
         if (reported("Get DATA Value ulErr", reader_.readLengths(wanted)) != CKR_OK) return false;
-        return keep(detail, reader_.readValues(wanted));
+        takeDetailIfRead(detail, reader_.readValues(wanted));
+        return true;
     }
 
     bool readCertificate() {
         object_.kind = kObjectCertificate;
         QXXP11_CertificateDetail detail;
-        return keep(detail, reader_.read(certificateAttributes(detail, {CKA_ID, &detail.id})));
+        takeDetailIfRead(detail, reader_.read(certificateAttributes(detail, {CKA_ID, &detail.id})));
+        return true;
     }
 
     bool readKey(QXXP11_ObjectKind kind) {
@@ -92,8 +93,9 @@ private:
                                  labelAttribute(session_, object_.label), flagAttribute(CKA_PRIVATE, false)};
             if (findOne(session_, publicKey, source) != CKR_OK) return true;
         }
-        return keep(detail,
-                    AttributeReader(session_, source).read(keyAttributes(detail, {CKA_ID, &detail.id})));
+        takeDetailIfRead(detail,
+                         AttributeReader(session_, source).read(keyAttributes(detail, {CKA_ID, &detail.id})));
+        return true;
     }
 
     bool readSecretKey() {
@@ -113,7 +115,8 @@ private:
             rv = reader_.readLengths(wanted);
         }
         if (reported("Get SECRET_KEY Value ulErr", rv) != CKR_OK) return false;
-        return keep(detail, reader_.readValues(wanted));
+        takeDetailIfRead(detail, reader_.readValues(wanted));
+        return true;
     }
 
     const QXXP11_Session& session_;
