@@ -58,10 +58,15 @@ std::wstring loadString(unsigned id) {
     return length > 0 ? std::wstring(text, length) : std::wstring{};
 }
 
-unsigned stringOffset() {
+/// The language chosen; when none is yet, the system's becomes the choice.
+DialogLanguage languageInUse() {
     if (chosenLanguage == DialogLanguage::kNotChosen) selectDialogLanguage("default");
+    return chosenLanguage;
+}
+
+unsigned stringOffsetOf(DialogLanguage language) {
     for (const Language& row : kLanguages) {
-        if (row.language == chosenLanguage) return row.stringOffset;
+        if (row.language == language) return row.stringOffset;
     }
     return IN_ENGLISH;
 }
@@ -113,7 +118,7 @@ std::wstring dialogText(DialogText role) {
     std::wstring text;
     if (role == DialogText::kTitle) text = customTitle.get();
     if (role == DialogText::kPrompt) text = customPrompt.get();
-    if (text.empty()) text = loadString(id + stringOffset());
+    if (text.empty()) text = loadString(id + stringOffsetOf(languageInUse()));
     if (text.empty()) text = loadString(id + IN_ENGLISH);
     return text;
 }
