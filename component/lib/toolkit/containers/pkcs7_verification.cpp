@@ -62,9 +62,11 @@ bool isPss(const PKCS7_SIGNER_INFO* info) {
 }
 
 /// Checks that the attributes hold the content's digest, which it then replaces by theirs.
-int digestThroughAttributes(const PKCS7_SIGNER_INFO* info, const EVP_MD* hash, Bytes& digest) {
+int checkDigestAttribute(const PKCS7_SIGNER_INFO* info, const EVP_MD* hash, Bytes& digest) {
     // The attribute's type is checked here, as OpenSSL's own reader takes any value for an octet string.
     const ASN1_TYPE* stated = PKCS7_get_signed_attribute(info, NID_pkcs9_messageDigest);
+    // Callers have always seen a PSS signature without it fail the call, as its reason maps to no verdict;
+    // any other signature without it is judged invalid.
     if (!stated || stated->type != V_ASN1_OCTET_STRING)
         return rejection(PKCS7_R_UNABLE_TO_FIND_MESSAGE_DIGEST,
                          isPss(info) ? kCallFailed : kSignatureInvalid);
@@ -94,7 +96,7 @@ int checkSignature(const PKCS7_SIGNER_INFO* info, const X509* cert, ByteView con
     if (!hash) return rejection(PKCS7_R_UNKNOWN_DIGEST_TYPE, kCallFailed);
     Bytes digest;
     QX_TRY(hashBytes(hash, content, digest));
-    if (sk_X509_ATTRIBUTE_num(info->auth_attr) > 0) QX_TRY(digestThroughAttributes(info, hash, digest));
+    if (sk_X509_ATTRIBUTE_num(info->auth_attr) > 0) QX_TRY(checkDigestAttribute(info, hash, digest));
     return isSignatureOf(info, X509_get0_pubkey(cert), hash, digest)
                ? kOk
                : rejection(PKCS7_R_SIGNATURE_FAILURE, kSignatureInvalid);
