@@ -28,6 +28,15 @@ constexpr RsaPrimitive kPublicDecrypt{RSA_public_decrypt, "RSA_public_decrypt"};
 constexpr RsaPrimitive kPrivateEncrypt{RSA_private_encrypt, "RSA_private_encrypt"};
 constexpr RsaPrimitive kPrivateDecrypt{RSA_private_decrypt, "RSA_private_decrypt"};
 
+/// The OpenSSL padding that `flags` ask of an operation whose own padding beside PKCS#1 v1.5 and none is
+/// `special`, kPaddingOaep or kPaddingPss. A token's key reads the bit of `special` alone; a key in memory
+/// takes it only as the whole padding field.
+int paddingOf(int flags, int special, bool onToken) {
+    const bool asked = onToken ? (flags & special) == special : (flags & kPaddingMask) == special;
+    if (asked) return special == kPaddingOaep ? RSA_PKCS1_OAEP_PADDING : RSA_PKCS1_PSS_PADDING;
+    return flags & kPaddingNone ? RSA_NO_PADDING : RSA_PKCS1_PADDING;
+}
+
 /// One operation with an RSA key. A token does OAEP and PSS itself; for a key in memory they are steps around
 /// the unpadded primitive, as only so can their hash be chosen. A step that fails logs why and returns false.
 class RsaOperation : public KeyOperation {
@@ -39,8 +48,8 @@ public:
           digest_(paddingHash(flags).digest()) {}
 
     bool encrypt(ByteView message) {
-        if (!asksFor(kPaddingOaep)) return apply(kPublicEncrypt, message, plainPadding());
-        if (isOnToken()) return apply(kPublicEncrypt, message, RSA_PKCS1_OAEP_PADDING);
+        const int padding = paddingOf(flags_, kPaddingOaep, isOnToken());
+        if (padding != RSA_PKCS1_OAEP_PADDING || isOnToken()) return apply(kPublicEncrypt, message, padding);
         SecretBytes padded(RSA_size(rsa_));
         if (!RSA_padding_add_PKCS1_OAEP_mgf1(padded.data(), lengthOf(padded), message.data(),
                                              lengthOf(message), nullptr, 0, digest_, digest_)) {
@@ -50,8 +59,9 @@ public:
     }
 
     bool decrypt(ByteView ciphertext) {
-        if (!asksFor(kPaddingOaep)) return apply(kPrivateDecrypt, ciphertext, plainPadding());
-        if (isOnToken()) return apply(kPrivateDecrypt, ciphertext, RSA_PKCS1_OAEP_PADDING);
+        const int padding = paddingOf(flags_, kPaddingOaep, isOnToken());
+        if (padding != RSA_PKCS1_OAEP_PADDING || isOnToken())
+            return apply(kPrivateDecrypt, ciphertext, padding);
         if (!apply(kPrivateDecrypt, ciphertext, RSA_NO_PADDING)) return false;
         // The leading zeros stay: the time taken to skip them would tell an attacker about the block.
         const SecretBytes padded = output_;
@@ -62,13 +72,14 @@ public:
     }
 
     bool sign(ByteView input) {
-        if (!asksFor(kPaddingPss)) return apply(kPrivateEncrypt, input, plainPadding());
+        const int padding = paddingOf(flags_, kPaddingPss, isOnToken());
+        if (padding != RSA_PKCS1_PSS_PADDING) return apply(kPrivateEncrypt, input, padding);
         const std::size_t digestSize = EVP_MD_get_size(digest_);
         if (input.size() < digestSize) {
             QX_DEBUG("Invalid md length %d %d", lengthOf(input), toInt(digestSize));
             return false;
         }
-        if (isOnToken()) return apply(kPrivateEncrypt, input.first(digestSize), RSA_PKCS1_PSS_PADDING);
+        if (isOnToken()) return apply(kPrivateEncrypt, input.first(digestSize), padding);
         Bytes padded(RSA_size(rsa_));
         if (!RSA_padding_add_PKCS1_PSS(rsa_, padded.data(), input.data(), digest_, RSA_PSS_SALTLEN_DIGEST)) {
             return failed("RSA_padding_add_PKCS1_PSS");
@@ -77,17 +88,15 @@ public:
     }
 
     bool recover(ByteView signature) {
-        const bool pss = flags_ & kPaddingPss && (isOnToken() || !(flags_ & kPaddingNone));
-        return apply(kPublicDecrypt, signature, pss ? RSA_PKCS1_PSS_PADDING : plainPadding());
+        // Recovery reads the PSS bit alone with either kind of key; in memory, kPaddingNone outweighs it.
+        const bool pss = (flags_ & kPaddingPss) && (isOnToken() || !(flags_ & kPaddingNone));
+        const int plain = flags_ & kPaddingNone ? RSA_NO_PADDING : RSA_PKCS1_PADDING;
+        return apply(kPublicDecrypt, signature, pss ? RSA_PKCS1_PSS_PADDING : plain);
     }
 
     ByteView output() const { return output_; }
 
 private:
-    bool asksFor(int padding) const { return (flags_ & (isOnToken() ? padding : kPaddingMask)) == padding; }
-
-    int plainPadding() const { return flags_ & kPaddingNone ? RSA_NO_PADDING : RSA_PKCS1_PADDING; }
-
     bool apply(const RsaPrimitive& primitive, ByteView input, int padding) {
         output_.resize(RSA_size(rsa_));
         return keep(primitive.run(lengthOf(input), input.data(), output_.data(), rsa_, padding),
