@@ -65,6 +65,21 @@ bool addFirstAttributes(PKCS7_SIGNER_INFO* info) {
            PKCS7_add_attrib_smimecap(info, capabilities.get());
 }
 
+/// The certificates and first attributes that the QXXCryptSignFlags in `flags` ask for.
+bool addAskedFor(PKCS7* message, const Signer& signer, int flags, PKCS7_SIGNER_INFO* info) {
+    if (!(flags & kSignNoCertificates) && !addCertificates(message, signer)) return false;
+    return !(flags & kSignAttributes) || addFirstAttributes(info);
+}
+
+/// The hash of `hashFlags`, once the key is known to be the certificate's.
+int chooseHash(const Signer& signer, int hashFlags, const HashAlgorithm*& hash) {
+    hash = hashById(hashFlags);
+    if (!hash) return signingFailure(PKCS7_R_UNKNOWN_DIGEST_TYPE);
+    if (qxxCrypt_CheckKeyMatch(signer.hKey, X509_get0_pubkey(signer.cert)) != kOk)
+        return signingFailure(PKCS7_R_PRIVATE_KEY_DOES_NOT_MATCH_CERTIFICATE);
+    return kOk;
+}
+
 int encodeAttributes(STACK_OF(X509_ATTRIBUTE) * attributes, const ASN1_ITEM* type, Bytes& der) {
     const auto encoder = [type](auto* list, std::uint8_t** cursor) {
         return ASN1_item_i2d(reinterpret_cast<ASN1_VALUE*>(list), cursor, type);
@@ -141,16 +156,11 @@ int qxxCrypt_PKCS7AddSigner(PKCS7* message, X509* cert, const HashAlgorithm& has
 
 int prepareSignature(PKCS7* message, const Signer& signer, int flags, int hashFlags,
                      PKCS7_SIGNER_INFO*& info) {
-    const HashAlgorithm* hash = hashById(hashFlags);
-    if (!hash) return signingFailure(PKCS7_R_UNKNOWN_DIGEST_TYPE);
-    if (qxxCrypt_CheckKeyMatch(signer.hKey, X509_get0_pubkey(signer.cert)) != kOk)
-        return signingFailure(PKCS7_R_PRIVATE_KEY_DOES_NOT_MATCH_CERTIFICATE);
-
+    const HashAlgorithm* hash = nullptr;
+    QX_TRY(chooseHash(signer, hashFlags, hash));
     QX_TRY(qxxCrypt_PKCS7AddSigner(message, signer.cert, *hash, info));
     if ((hashFlags & kPaddingMask) == kPaddingPss) QX_TRY(choosePss(info, signer.hKey, *hash));
-    const bool complete = ((flags & kSignNoCertificates) || addCertificates(message, signer)) &&
-                          (!(flags & kSignAttributes) || addFirstAttributes(info));
-    return complete ? kOk : signingFailure(ERR_R_MALLOC_FAILURE);
+    return addAskedFor(message, signer, flags, info) ? kOk : signingFailure(ERR_R_MALLOC_FAILURE);
 }
 
 int placeContent(PKCS7* message, ByteView content) {
