@@ -1,6 +1,7 @@
 #include "qxcapi/cng_key.h"
 
 #include <memory>
+#include <span>
 
 #include "qxcapi/der.h"
 #include "qxcapi/failure.h"
@@ -73,17 +74,52 @@ int askIfRsa(const QXXCAPI_KeyRecord& record, bool& rsa) {
     return kOk;
 }
 
-/// With `padding`, an RSA signature; without, r and s side by side. An empty `signature` is only measured.
+/// With `padding`, an RSA signature; without, r and s side by side. An empty `buffer` is only measured.
+int callSignHash(const QXXCAPI_KeyRecord& record, BCRYPT_PKCS1_PADDING_INFO* padding, ByteView digest,
+                 std::span<BYTE> buffer, DWORD& size) {
+    return checkStatus(kLogSource, "NCryptSignHash",
+                       record.cng->NCryptSignHash(record.provider, padding, asInput(digest), lengthOf(digest),
+                                                  buffer.empty() ? nullptr : buffer.data(), lengthOf(buffer),
+                                                  &size, padding ? BCRYPT_PAD_PKCS1 : 0));
+}
+
+/// Makes `signature` as long as the provider says the signature will be.
+int measureSignature(const QXXCAPI_KeyRecord& record, BCRYPT_PKCS1_PADDING_INFO* padding, ByteView digest,
+                     Bytes& signature) {
+    DWORD size = 0;
+    QX_TRY(callSignHash(record, padding, digest, {}, size));
+    signature.resize(size);
+    return signature.empty() ? kCallFailed : kOk;
+}
+
+/// Signs into `signature`, as measureSignature sized it, and trims it to what was written.
 int signDigest(const QXXCAPI_KeyRecord& record, BCRYPT_PKCS1_PADDING_INFO* padding, ByteView digest,
                Bytes& signature) {
     DWORD size = 0;
-    QX_TRY(
-        checkStatus(kLogSource, "NCryptSignHash",
-                    record.cng->NCryptSignHash(record.provider, padding, asInput(digest), lengthOf(digest),
-                                               signature.empty() ? nullptr : signature.data(),
-                                               lengthOf(signature), &size, padding ? BCRYPT_PAD_PKCS1 : 0)));
+    QX_TRY(callSignHash(record, padding, digest, signature, size));
     signature.resize(size);
     return signature.empty() ? kCallFailed : kOk;
+}
+
+int signWithRsa(const QXXCAPI_KeyRecord& record, const CapiHashAlgorithm& algorithm, ByteView digest,
+                QXXCryptBlob& out) {
+    BCRYPT_PKCS1_PADDING_INFO pkcs1{algorithm.cngName};
+    Bytes signature;
+    QX_TRY(measureSignature(record, &pkcs1, digest, signature));
+    // The card is not troubled for a signature that the caller has no room for.
+    if (out.data && out.length < lengthOf(signature)) return reserveBlob(out, signature.size());
+    QX_TRY(signDigest(record, &pkcs1, digest, signature));
+    return writeBlob(out, signature);
+}
+
+/// CNG gives r and s side by side; the caller gets them as a DER ECDSA-Sig-Value.
+int signWithEc(const QXXCAPI_KeyRecord& record, ByteView digest, QXXCryptBlob& out) {
+    Bytes signature;
+    QX_TRY(measureSignature(record, nullptr, digest, signature));
+    QX_TRY(signDigest(record, nullptr, digest, signature));
+    const ByteView halves = signature;
+    const std::size_t half = halves.size() / 2;
+    return writeBlob(out, encodeIntegerSequence({halves.first(half), halves.subspan(half)}));
 }
 
 }  // namespace
@@ -99,19 +135,7 @@ int signWithCng(QXXCAPI_KeyRecord& record, ByteView data, std::string_view pin, 
     QX_TRY(hashWithCng(*record.cng, algorithm->cngName, data, digest));
     bool rsa = false;
     QX_TRY(askIfRsa(record, rsa));
-
-    BCRYPT_PKCS1_PADDING_INFO pkcs1{algorithm->cngName};
-    BCRYPT_PKCS1_PADDING_INFO* padding = rsa ? &pkcs1 : nullptr;
-    Bytes signature;
-    QX_TRY(signDigest(record, padding, digest, signature));
-    // The card is not troubled for a signature that the caller has no room for.
-    if (rsa && out.data && out.length < lengthOf(signature)) return reserveBlob(out, signature.size());
-    QX_TRY(signDigest(record, padding, digest, signature));
-    if (rsa) return writeBlob(out, signature);
-
-    const ByteView halves = signature;
-    const std::size_t half = halves.size() / 2;
-    return writeBlob(out, encodeIntegerSequence({halves.first(half), halves.subspan(half)}));
+    return rsa ? signWithRsa(record, *algorithm, digest, out) : signWithEc(record, digest, out);
 }
 
 int decryptWithCng(QXXCAPI_KeyRecord& record, ByteView cipher, SecretBytes& plain) {
