@@ -83,12 +83,19 @@ int signHash(const QXXCAPI_KeyRecord& record, const KeyHash& hash, unsigned flag
         return CryptSignHashW(hash.get(), record.keySpec, nullptr,
                               flags & kCapiBareDigest ? CRYPT_NOHASHOID : 0, signature.data(), &size);
     };
-    const bool done = sign() || (lastStatus() == ERROR_MORE_DATA && !out.data && sign());
+    bool done = sign();
+    // The provider asked for more room than measured: the caller's buffer is too small, ours grows once.
+    if (!done && lastStatus() == ERROR_MORE_DATA) {
+        if (out.data) {
+            callFailed(kLogSource, "CryptSignHash");
+            out.length = toInt(size);
+            return kBufferTooSmall;
+        }
+        done = sign();
+    }
     if (!done) {
         callFailed(kLogSource, "CryptSignHash");
-        if (lastStatus() != ERROR_MORE_DATA || !out.data) return signingErrorCode(lastStatus());
-        out.length = toInt(size);
-        return kBufferTooSmall;
+        return signingErrorCode(lastStatus());
     }
     signature.resize(size);
     QX_TRY(writeBlob(out, signature));
