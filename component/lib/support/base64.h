@@ -24,8 +24,10 @@ public:
 
     void add(int sextet) {
         bits_ = bits_ << 6 | static_cast<std::uint32_t>(sextet);
-        inGroup_ = (inGroup_ + 1) % 4;
-        if (inGroup_ != 1) bytes_.push_back(static_cast<std::uint8_t>(bits_ >> (4 - inGroup_) % 4 * 2));
+        ++inGroup_;
+        // From the second sextet of a group on, each completes the byte above 2 bits for each still to come.
+        if (inGroup_ > 1) bytes_.push_back(static_cast<std::uint8_t>(bits_ >> 2 * (kGroupSize - inGroup_)));
+        inGroup_ %= kGroupSize;
     }
 
     bool groupIsComplete() const { return inGroup_ == 0; }
@@ -35,6 +37,8 @@ public:
     ByteView bytes() const { return bytes_; }
 
 private:
+    static constexpr int kGroupSize = 4;  ///< Sextets to a group of three bytes.
+
     SecretBytes bytes_;
     std::uint32_t bits_ = 0;
     int inGroup_ = 0;
