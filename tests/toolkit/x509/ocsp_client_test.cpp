@@ -13,6 +13,7 @@
 #include "toolkit/x509/reported_failures.h"
 #include "toolkit/x509/responder.h"
 #include "toolkit/x509/store.h"
+#include "toolkit/x509/test_seams.h"
 
 #ifdef _WIN32
 // OpenSSL's headers must come first: these define some of its names.

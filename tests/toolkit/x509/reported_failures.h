@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "toolkit/x509/raw_extension.h"
+#include "toolkit/x509/test_seams.h"
 
 namespace vela::test {
 

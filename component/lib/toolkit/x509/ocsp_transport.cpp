@@ -9,6 +9,7 @@
 #include "toolkit/x509/socket.h"
 #include "toolkit/x509/store.h"
 #include "toolkit/x509/system_roots.h"
+#include "toolkit/x509/test_seams.h"
 
 namespace vela {
 namespace {

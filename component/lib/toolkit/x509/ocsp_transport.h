@@ -31,13 +31,9 @@ int qxxCrypt_ParseURL(std::string_view text, ResponderUrl& url);
 /// kLongestOcspAnswer gives kReceiveFailed.
 int qxxCrypt_OCSPSendRequest(const OCSP_REQUEST* request, std::string_view url, Bytes& body);
 
-// Two settings of the whole process.
-
-/// The PEM certificates by which HTTPS responders are trusted, in place of the Windows root store; NULL or an
-/// empty text goes back to that. A text that QXXCrypt_CreateStoreFromText refuses changes nothing.
+/// A setting of the whole process: the PEM certificates by which HTTPS responders are trusted, in place of
+/// the Windows root store; NULL or an empty text goes back to that. A text that QXXCrypt_CreateStoreFromText
+/// refuses changes nothing.
 int setOcspTrustedRoots(const char* certsText);
-
-/// For one exchange, from connecting to the end of the answer. It is kOcspTimeLimit at first.
-void setOcspTimeLimit(std::chrono::milliseconds limit);
 
 }  // namespace vela

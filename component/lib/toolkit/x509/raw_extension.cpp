@@ -8,6 +8,7 @@
 #include "toolkit/core/setup.h"
 #include "toolkit/x509/extension_builder.h"
 #include "toolkit/x509/message_box.h"
+#include "toolkit/x509/test_seams.h"
 
 namespace vela {
 namespace {

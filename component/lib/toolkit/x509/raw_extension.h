@@ -13,9 +13,4 @@ int qxxCryptSetExtensionByOID(X509_EXTENSIONS*& list, const char* oid, const cha
 /// The value is given as pairs of hex digits, with or without colons.
 int qxxCryptXSetExtensionByOID(X509_EXTENSIONS*& list, const char* oid, const char* hexValue, int critical);
 
-using FailureReporter = void (*)(const char* text);
-
-/// Has the texts go to `reporter` in place of a message box; NULL goes back to that.
-void setFailureReporter(FailureReporter reporter);
-
 }  // namespace vela
