@@ -3,7 +3,6 @@
 
 #include "pkcs11/object_list.h"
 #include "support/result.h"
-#include "toolkit/core/handle.h"
 
 namespace vela {
 
@@ -41,16 +40,5 @@ int QXXVELA_GetCertKUSign(QXXP11_Session& session, int flags, CertificateChoice&
 
 /// The latest with dataEncipherment.
 int QXXVELA_GetCertKUEncrypt(QXXP11_Session& session, int flags, CertificateChoice& out);
-
-/// Empty when the token did not give it.
-ByteView derOf(const QXXP11_Object& certificate);
-
-int decodeCertificate(const QXXP11_Object& certificate, HandlePtr& out);
-
-/// Armoured as a CERTIFICATE.
-int certificateAsPem(const QXXP11_Object& certificate, QXXCryptBlob& out);
-
-/// Decodes the certificate and reads its key usage, as OpenSSL's KU_ bits.
-int readKeyUsage(const QXXP11_Object& certificate, HandlePtr& hCert, int& usage);
 
 }  // namespace vela

@@ -1,7 +1,7 @@
 #include "control/flows/matched_key.h"
 
-#include "control/flows/certificate_choice.h"
 #include "control/flows/flow_log.h"
+#include "control/flows/token_certificate.h"
 
 namespace vela {
 

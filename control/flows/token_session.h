@@ -7,6 +7,7 @@
 
 #include "control/dialogs/pin.h"
 #include "control/flows/certificate_choice.h"
+#include "control/flows/token_certificate.h"
 #include "support/result.h"
 
 namespace vela {
