@@ -7,6 +7,7 @@
 #include "control/flows/flow_log.h"
 #include "control/flows/token_certificate.h"
 #include "pkcs11/key_bridge.h"
+#include "support/format.h"
 #include "toolkit/x509/cert_fields.h"
 #include "toolkit/x509/validation.h"
 
@@ -65,18 +66,17 @@ int chooseLatest(const QXXP11_ObjectList& certs, int wantedUsage, int flags, int
 }
 
 int QXXVELA_ListCerts(QXXP11_Session& session, int flags, QXXP11_ObjectList& out) {
-    qxlog_mark_time();
-    CertificateChoice labelled;
-    int result = kOk;
-    if ((flags & kFlagCert1First) && QXXVELA_GetCert(session, kSigningLabel, labelled) == kOk) {
-        out = std::move(labelled.certs);
-    } else {
+    const auto list = [&] {
+        CertificateChoice labelled;
+        if ((flags & kFlagCert1First) && QXXVELA_GetCert(session, kSigningLabel, labelled) == kOk) {
+            out = std::move(labelled.certs);
+            return kOk;
+        }
         QXXP11_Object filter;
         filter.kind = kObjectCertificate;
-        result = QXXP11_GetObjectList(&session, &filter, &out);
-    }
-    QX_DEBUG_TIMED("QXXVELA_ListCerts %d count %d", result, lengthOf(out));
-    return result;
+        return QXXP11_GetObjectList(&session, &filter, &out);
+    };
+    return timed("QXXVELA_ListCerts", list, [&] { return formatText("count %d", lengthOf(out)); });
 }
 
 int QXXVELA_GetCert(QXXP11_Session& session, const char* label, CertificateChoice& out) {

@@ -1,18 +1,35 @@
 // How the flows log. Internal to the folder.
 #pragma once
 
+#include <type_traits>
+
 #include "support/log.h"
 
 namespace vela {
 
 inline constexpr char kFlowLogSource[] = "QXXVELACrypt";
 
-/// Logs the step's code after its name and with the time that it took, and passes the code on.
+/// Marks the clock, runs the step, and logs at DEBUG with the time that it took: the name, then the step's
+/// code when it returns one, which it passes on.
 template <class Step>
-int timed(const char* name, Step&& step, CallSite site = {}) {
+decltype(auto) timed(const char* name, Step&& step, CallSite site = {}) {
+    qxlog_mark_time();
+    if constexpr (std::is_void_v<std::invoke_result_t<Step&>>) {
+        step();
+        logAt(kLogDebug, LogTiming::kTimed, kFlowLogSource, site, "%s", name);
+    } else {
+        const int result = step();
+        logAt(kLogDebug, LogTiming::kTimed, kFlowLogSource, site, "%s %d", name, result);
+        return result;
+    }
+}
+
+/// The same, with what `detail` gives once the step has run after the code.
+template <class Step, class Detail>
+int timed(const char* name, Step&& step, Detail&& detail, CallSite site = {}) {
     qxlog_mark_time();
     const int result = step();
-    logAt(kLogDebug, LogTiming::kTimed, kFlowLogSource, site, "%s %d", name, result);
+    logAt(kLogDebug, LogTiming::kTimed, kFlowLogSource, site, "%s %d %s", name, result, detail().c_str());
     return result;
 }
 

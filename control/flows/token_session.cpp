@@ -7,6 +7,7 @@
 #include "control/dialogs/password_dialog.h"
 #include "control/flows/flow_log.h"
 #include "control/flows/settings.h"
+#include "support/format.h"
 
 namespace vela {
 namespace {
@@ -32,9 +33,8 @@ int getTokenInfo(QXXVELA_CONTEXT& context) {
     QX_TRY(CheckReader());
     int result = kP11ModuleNotLoadable;
     for (const std::string& path : pkcs11ModuleList()) {
-        qxlog_mark_time();
-        result = QXXP11_MTInit(&context.module, path.c_str());
-        QX_DEBUG_TIMED("QXXP11_MTInit '%s' %d", path.c_str(), result);
+        const std::string step = formatText("QXXP11_MTInit '%s'", path.c_str());
+        result = timed(step.c_str(), [&] { return QXXP11_MTInit(&context.module, path.c_str()); });
         if (result == kOk) break;
         // The middleware is there, and has no card.
         if (result == kP11FunctionFailed || result == kP11TokenNotPresent) return kP11TokenNotPresent;
@@ -84,10 +84,9 @@ int QXXVELA_Init(QXXVELA_CONTEXT& context) {
     if (context.module.slots.size() > 1) {
         QX_TRY(traced("QXXP11_SetCurrentSlot", QXXP11_SetCurrentSlot(&context.module, readerSlotIndex())));
     }
-    qxlog_mark_time();
-    const int result = traced("QXXP11_SessionOpen", QXXP11_SessionOpen(&context.module, &context.session));
-    QX_DEBUG_TIMED("QXXP11_SessionOpen %d", result);
-    return result;
+    return timed("QXXP11_SessionOpen", [&] {
+        return traced("QXXP11_SessionOpen", QXXP11_SessionOpen(&context.module, &context.session));
+    });
 }
 
 int QXXVELA_InitLogin(QXXVELA_CONTEXT& context, const Pin& pin, int flags) {
@@ -111,16 +110,11 @@ int QXXVELA_InitLogin(QXXVELA_CONTEXT& context, const Pin& pin, int flags, int& 
 
 int QXXVELA_Final(QXXVELA_CONTEXT& context) noexcept {
     context.choice = {};
-    qxlog_mark_time();
-    QXXP11_Logout(&context.session);
-    QX_DEBUG_TIMED("QXXP11_Logout");
-    qxlog_mark_time();
-    QXXP11_SessionClose(&context.session);
-    QX_DEBUG_TIMED("QXXP11_SessionClose");
+    // Each step runs whatever the one before gave.
+    timed("QXXP11_Logout", [&] { QXXP11_Logout(&context.session); });
+    timed("QXXP11_SessionClose", [&] { QXXP11_SessionClose(&context.session); });
     context.session = {};
-    qxlog_mark_time();
-    QXXP11_Final(&context.module);
-    QX_DEBUG_TIMED("QXXP11_Final");
+    timed("QXXP11_Final", [&] { QXXP11_Final(&context.module); });
     return kOk;
 }
 

@@ -9,8 +9,6 @@
 /// `kLogSource` that the calling file defines. The arguments are not evaluated when the level is off.
 #define QX_ERROR(...) QX_LOG_HERE(::vela::kLogError, ::vela::LogTiming::kPlain, __VA_ARGS__)
 #define QX_DEBUG(...) QX_LOG_HERE(::vela::kLogDebug, ::vela::LogTiming::kPlain, __VA_ARGS__)
-/// With the time since qxlog_mark_time.
-#define QX_DEBUG_TIMED(...) QX_LOG_HERE(::vela::kLogDebug, ::vela::LogTiming::kTimed, __VA_ARGS__)
 /// The place alone.
 #define QX_TRACE() QX_DEBUG("%s", "")
 
