@@ -24,7 +24,7 @@ bool hasKeyUsage(const QXXP11_Object& certificate, int wanted) {
 int QXVELA_VerifyPIN(const Pin& pin, int flags, int& failedCount) {
     QXXVELA_CONTEXT context;
     QX_TRY(QXXVELA_Init(context));
-    return QXXVELA_InitLogin(context, pin, flags, failedCount);
+    return judgePinOnCard(context, pin, flags, failedCount);
 }
 
 int QXVELA_DetectCard(int flags, int& certType) {

@@ -8,7 +8,7 @@
 
 namespace vela {
 
-/// Has the card judge the PIN. `failedCount` is as for QXXVELA_InitLogin.
+/// Has the card judge the PIN. `failedCount` is as for judgePinOnCard.
 int QXVELA_VerifyPIN(const Pin& pin, int flags, int& failedCount);
 
 /// kOk when the card has a signing certificate that tells its type, as velaCertGetCertType gives it.

@@ -97,7 +97,7 @@ int QXXVELA_InitLogin(QXXVELA_CONTEXT& context, const Pin& pin, int flags) {
     return login == kP11AlreadyLoggedIn ? kOk : login;
 }
 
-int QXXVELA_InitLogin(QXXVELA_CONTEXT& context, const Pin& pin, int flags, int& failedCount) {
+int judgePinOnCard(QXXVELA_CONTEXT& context, const Pin& pin, int flags, int& failedCount) {
     Pin chosen;
     QX_TRY(choosePin(context, pin, flags, chosen));
     // A card does not look at the PIN of a user who is logged in.

@@ -38,9 +38,10 @@ int QXXVELA_Init(QXXVELA_CONTEXT& context);
 /// kP11SessionHandleInvalid when there is no session, or no longer.
 int QXXVELA_InitLogin(QXXVELA_CONTEXT& context, const Pin& pin, int flags);
 
-/// The same, but the card judges the PIN even when the process is logged in. `failedCount` gets the wrong
-/// tries so far, unless the PIN did not reach the card or the session was lost.
-int QXXVELA_InitLogin(QXXVELA_CONTEXT& context, const Pin& pin, int flags, int& failedCount);
+/// Logs in as QXXVELA_InitLogin does, but logs out first, so that the card judges the PIN even when the
+/// process is logged in. `failedCount` gets the wrong tries so far, unless the PIN did not reach the card or
+/// the session was lost.
+int judgePinOnCard(QXXVELA_CONTEXT& context, const Pin& pin, int flags, int& failedCount);
 
 /// Logs out, closes, unloads and empties the context, which ends the process's other sessions with that
 /// module too. Always kOk.
