@@ -7,6 +7,7 @@
 #include "qxcapi/certificate_key.h"
 #include "qxcapi/object_codec.h"
 #include "support/hex.h"
+#include "support/text.h"
 #include "toolkit/text/certificate_text.h"
 #include "toolkit/text/from_text.h"
 #include "toolkit/text/national_attributes.h"
@@ -154,7 +155,7 @@ HRESULT YQXQXVELACryptATL::VELA_CertGetSubjectDirectoryAttrs(BSTR strCert, BSTR 
         QX_TRY(readFromText(kHandleCertificate, text.c_str(), QXXCrypt_CertGetSubjectDirectoryAttrs,
                             oid.c_str(), kReserved, &value));
         // An identifier comes in a field that is filled up with NULs.
-        return value.length == 0 ? kNotConvertible : deliver(MakeBSTR(value.text().data()), result);
+        return value.length == 0 ? kNotConvertible : deliver(MakeBSTRLen(upToNul(value.text())), result);
     });
 }
 

@@ -164,11 +164,13 @@ private:
     template <class Reader, class... Arguments>
     HRESULT runReader(BSTR argument, BSTR* result, Reader reader, Arguments... arguments) noexcept;
 
-    /// A new BSTR of a text in the control's code page; NULL for NULL or when it cannot be converted.
-    BSTR MakeBSTR(const char* text) const { return text ? MakeBSTRLen(text) : nullptr; }
+    /// A new BSTR of the whole text, NULs and all, in the control's code page; NULL when it cannot be
+    /// converted. A caller that wants a text only up to its NUL says so with upToNul.
     BSTR MakeBSTRLen(std::string_view text) const { return MakeBSTRCodePage(m_codePage, text); }
+    /// The same for a C string, which ends at its NUL; NULL for NULL.
+    BSTR MakeBSTR(const char* text) const { return text ? MakeBSTRLen(text) : nullptr; }
 
-    /// The same in another code page.
+    /// The whole text in another code page.
     static BSTR MakeBSTRCodePage(unsigned codePage, std::string_view text) {
         return multiByteToBSTR(codePage, text);
     }

@@ -4,6 +4,7 @@
 #include "control/methods/control.h"
 #include "control/methods/data_forms.h"
 #include "control/methods/output_file.h"
+#include "support/text.h"
 #include "toolkit/keys/key_operations.h"
 #include "toolkit/text/from_text.h"
 #include "toolkit/text/pkcs7_text.h"
@@ -62,7 +63,7 @@ HRESULT YQXQXVELACryptATL::VELA_DecryptEx(BSTR sOptPIN, BSTR strCipher, int iFla
         OwnedBlob clear;
         QX_TRY(openEnvelope(sOptPIN, strCipher, iFlags, clear));
         // A sender may have encrypted the terminator with the text.
-        return deliver(MakeBSTRLen(clear.text().substr(0, clear.text().find('\0'))), result);
+        return deliver(MakeBSTRLen(upToNul(clear.text())), result);
     });
 }
 

@@ -15,6 +15,11 @@ std::string_view trimStart(std::string_view text, std::string_view dropped = kBl
 std::string_view trimEnd(std::string_view text, std::string_view dropped = kBlanks);
 std::string_view trim(std::string_view text, std::string_view dropped = kBlanks);
 
+/// The text up to its first NUL, where a C string would end.
+inline std::string_view upToNul(std::string_view text) {
+    return text.substr(0, text.find('\0'));
+}
+
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 
 /// The pieces between the separators, empty ones included; an empty text is one empty piece.
