@@ -1,6 +1,7 @@
 #include "support/library.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,11 +49,78 @@ std::vector<std::wstring> searchFolders() {
     return folders;
 }
 
+std::wstring folderOf(const std::wstring& path) {
+    return path.substr(0, path.find_last_of(L"\\/") + 1);
+}
+
+bool isFile(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+/// The names of the DLLs that an image mapped by the loader imports when it loads. Those that it imports when
+/// first called are not among them.
+std::vector<std::string> importsOf(HMODULE image) {
+    // The low bits of a handle tell how the file was mapped.
+    const auto* base = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(image) & ~std::uintptr_t{3});
+    const auto& dos = *reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto& nt = *reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos.e_lfanew);
+    const IMAGE_DATA_DIRECTORY& directory = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    std::vector<std::string> names;
+    if (directory.Size == 0) return names;
+    for (const auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+         entry->Name != 0; ++entry) {
+        names.emplace_back(base + entry->Name);
+    }
+    return names;
+}
+
+/// Where a load for LibraryUse::kRun of a DLL in `folder` takes the import `name` from: that folder, the
+/// program's or the system's. Empty when from none.
+std::wstring importPath(const std::wstring& name, const std::wstring& folder) {
+    const std::wstring program =
+        ask([](wchar_t* out, DWORD size) { return GetModuleFileNameW(nullptr, out, size); });
+    for (const std::wstring& in : {folder, folderOf(program), ask(GetSystemDirectoryW) + L'\\'}) {
+        if (isFile(in + name)) return in + name;
+    }
+    return {};
+}
+
+bool isApiSet(std::string name) {
+    std::ranges::transform(name, name.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
+    return name.starts_with("api-") || name.starts_with("ext-");
+}
+
+/// Whether each DLL that the image imports lies where a load for LibraryUse::kRun from `folder` finds it, and
+/// so on for the imports of those that do not come with the system. `seen` holds those already looked at.
+bool findsImports(HMODULE image, const std::wstring& folder, std::vector<std::wstring>& seen) {
+    const std::wstring system = ask(GetSystemDirectoryW) + L'\\';
+    for (const std::string& name : importsOf(image)) {
+        const std::wstring wide(name.begin(), name.end());
+        // The system resolves its API sets by name, and the loader takes a DLL that the process has by name.
+        if (isApiSet(name) || GetModuleHandleW(wide.c_str())) continue;
+        const std::wstring path = importPath(wide, folder);
+        if (path.empty()) {
+            SetLastError(ERROR_MOD_NOT_FOUND);
+            return false;
+        }
+        if (path.starts_with(system) || std::ranges::find(seen, path) != seen.end()) continue;
+        seen.push_back(path);
+        // Mapped as an image that cannot run, the dependency does not become a module of the process.
+        const Library dependency{LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE)};
+        if (!dependency || !findsImports(dependency.get(), folder, seen)) return false;
+    }
+    return true;
+}
+
 DWORD loadFile(const std::wstring& path, LibraryUse use, Library& library) {
     const std::wstring full =
         ask([&](wchar_t* out, DWORD size) { return GetFullPathNameW(path.c_str(), size, out, nullptr); });
     library.reset(LoadLibraryExW(full.c_str(), nullptr,
                                  use == LibraryUse::kRun ? kSafeImports : DONT_RESOLVE_DLL_REFERENCES));
+    std::vector<std::wstring> seen;
+    if (library && use == LibraryUse::kInspect && !findsImports(library.get(), folderOf(full), seen))
+        library.reset();
     return library ? ERROR_SUCCESS : GetLastError();
 }
 
