@@ -67,7 +67,8 @@ Draft writeThroughDraft(const std::wstring& path, ByteView bytes, Bytes& permiss
     if (!draft) return Draft::kRefused;
     const bool written = writeAll(draft.get(), bytes);
     draft.reset();
-    if (written && MoveFileExW(draftPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return Draft::kRenamed;
+    if (written && MoveFileExW(draftPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return Draft::kRenamed;
     DeleteFileW(draftPath.c_str());
     return written ? Draft::kRefused : Draft::kNotWritten;
 }
@@ -84,7 +85,8 @@ int writeOutputFile(const std::wstring& path, ByteView bytes) {
     const Target target = examine(path, permissions);
     if (target == Target::kUnusable) return kFileNotWritten;
     // A device or a pipe is not replaced by renaming.
-    const Draft draft = target == Target::kFile ? writeThroughDraft(path, bytes, permissions) : Draft::kRefused;
+    const Draft draft =
+        target == Target::kFile ? writeThroughDraft(path, bytes, permissions) : Draft::kRefused;
     if (draft == Draft::kRenamed) return kOk;
     return draft == Draft::kRefused && writeInPlace(path, bytes) ? kOk : kFileNotWritten;
 }

@@ -149,7 +149,8 @@ int QXXP11Crypt_XPureSign(QXXP11_Session* session, QXXP11_Object* key, const voi
     });
 }
 
-int qxxP11Crypt_PureSignText(const QXXCryptHandle* hKey, const void* data, int length, int flags, char** out) {
+int qxxP11Crypt_PureSignText(const QXXCryptHandle* hKey, const void* data, int length, int flags,
+                             char** out) {
     OwnedBlob signature;
     QX_TRY(QXXCrypt_PureSign(hKey, data, length, flags, &signature));
     OwnedBlob text;

@@ -126,7 +126,9 @@ int RSA_pkcs11_private_decrypt(int length, const std::uint8_t* in, std::uint8_t*
         result = guardedOr(kRsaFailed,
                            [&] { return decryptAndPadAgain(ciphertext, out, rsa, link->hash->digest()); });
     }
-    if (result == kRsaFailed) result = onToken(kDecrypt, ciphertext, out, rsa, padding, RSA_PKCS1_OAEP_PADDING);
+    if (result == kRsaFailed) {
+        result = onToken(kDecrypt, ciphertext, out, rsa, padding, RSA_PKCS1_OAEP_PADDING);
+    }
     if (result == kRsaFailed) {
         QX_TRACE();
         qxlog_hexdump(kLogDebug, "Data", in, length);

@@ -40,9 +40,9 @@ constexpr SubjectAttribute kSubjectAttributes[] = {
 constexpr DWORD kWideValues[] = {CERT_RDN_BMP_STRING, CERT_RDN_UTF8_STRING};
 /// Those that it leaves as they were encoded, in one byte a character. The others are no text (an encoded
 /// blob, an OCTET STRING) or UniversalString's four bytes a character.
-constexpr DWORD kNarrowValues[] = {CERT_RDN_NUMERIC_STRING,  CERT_RDN_PRINTABLE_STRING, CERT_RDN_TELETEX_STRING,
-                                   CERT_RDN_VIDEOTEX_STRING, CERT_RDN_IA5_STRING,       CERT_RDN_GRAPHIC_STRING,
-                                   CERT_RDN_VISIBLE_STRING,  CERT_RDN_GENERAL_STRING};
+constexpr DWORD kNarrowValues[] = {
+    CERT_RDN_NUMERIC_STRING, CERT_RDN_PRINTABLE_STRING, CERT_RDN_TELETEX_STRING, CERT_RDN_VIDEOTEX_STRING,
+    CERT_RDN_IA5_STRING,     CERT_RDN_GRAPHIC_STRING,   CERT_RDN_VISIBLE_STRING, CERT_RDN_GENERAL_STRING};
 
 /// The frame of a getter: it checks the arguments and hands `read` the certificate's fields.
 template <class Read>

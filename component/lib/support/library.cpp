@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,16 +61,19 @@ bool isFile(const std::wstring& path) {
 }
 
 /// The names of the DLLs that an image mapped by the loader imports when it loads. Those that it imports when
-/// first called are not among them.
-std::vector<std::string> importsOf(HMODULE image) {
+/// first called are not among them. Nothing for an image of another architecture, which cannot run here.
+std::optional<std::vector<std::string>> importsOf(HMODULE image) {
     // The low bits of a handle tell how the file was mapped.
-    const auto* base = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(image) & ~std::uintptr_t{3});
+    const auto* base =
+        reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(image) & ~std::uintptr_t{3});
     const auto& dos = *reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto& nt = *reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos.e_lfanew);
+    if (nt.OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR_MAGIC) return std::nullopt;
     const IMAGE_DATA_DIRECTORY& directory = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     std::vector<std::string> names;
     if (directory.Size == 0) return names;
-    for (const auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+    for (const auto* entry =
+             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
          entry->Name != 0; ++entry) {
         names.emplace_back(base + entry->Name);
     }
@@ -86,16 +91,20 @@ std::wstring importPath(const std::wstring& name, const std::wstring& folder) {
     return {};
 }
 
-bool isApiSet(std::string name) {
-    std::ranges::transform(name, name.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
-    return name.starts_with("api-") || name.starts_with("ext-");
+bool isApiSet(const std::string& name) {
+    return _strnicmp(name.c_str(), "api-", 4) == 0 || _strnicmp(name.c_str(), "ext-", 4) == 0;
 }
 
 /// Whether each DLL that the image imports lies where a load for LibraryUse::kRun from `folder` finds it, and
 /// so on for the imports of those that do not come with the system. `seen` holds those already looked at.
 bool findsImports(HMODULE image, const std::wstring& folder, std::vector<std::wstring>& seen) {
     const std::wstring system = ask(GetSystemDirectoryW) + L'\\';
-    for (const std::string& name : importsOf(image)) {
+    const auto imports = importsOf(image);
+    if (!imports) {
+        SetLastError(ERROR_BAD_EXE_FORMAT);
+        return false;
+    }
+    for (const std::string& name : *imports) {
         const std::wstring wide(name.begin(), name.end());
         // The system resolves its API sets by name, and the loader takes a DLL that the process has by name.
         if (isApiSet(name) || GetModuleHandleW(wide.c_str())) continue;
