@@ -16,6 +16,7 @@ namespace {
 
 constexpr DWORD kLongestPath = 32768;
 constexpr DWORD kSafeImports = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+constexpr WORD kDllManifest = 2;  ///< ISOLATIONAWARE_MANIFEST_RESOURCE_ID
 
 /// The text that a Windows function writes to a buffer; empty when it fails.
 template <class Query>
@@ -104,11 +105,14 @@ bool findsImports(HMODULE image, const std::wstring& folder, std::vector<std::ws
         SetLastError(ERROR_BAD_EXE_FORMAT);
         return false;
     }
+    // A manifest of its own can send the loader to side-by-side assemblies, which are not looked into here.
+    const bool mayBeRedirected = FindResourceW(image, MAKEINTRESOURCEW(kDllManifest), RT_MANIFEST) != nullptr;
     for (const std::string& name : *imports) {
         const std::wstring wide(name.begin(), name.end());
         // The system resolves its API sets by name, and the loader takes a DLL that the process has by name.
         if (isApiSet(name) || GetModuleHandleW(wide.c_str())) continue;
         const std::wstring path = importPath(wide, folder);
+        if (path.empty() && mayBeRedirected) continue;
         if (path.empty()) {
             SetLastError(ERROR_MOD_NOT_FOUND);
             return false;
