@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <tuple>
 #include <type_traits>
 
 #include "support/owned.h"
@@ -73,7 +74,7 @@ template <class T, class Free>
 int wrap(std::unique_ptr<T, Free> object, QXXCAPIHandleType type, const QXXCAPIASN1Method* method,
          QXXCAPIHandle** out, const QXXCAPIKeyOps* keyOps = nullptr) {
     QX_TRY(qxxCAPICreateHandle(out, type, const_cast<std::remove_const_t<T>*>(object.get()), method, keyOps));
-    object.release();
+    std::ignore = object.release();
     return kOk;
 }
 
