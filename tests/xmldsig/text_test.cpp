@@ -40,8 +40,9 @@ TEST(XmlText, StripsOnlyTheDoctypeOfTheProlog) {
     const std::pair<std::string, std::string> cases[] = {
         {"junk" + kDeclaration + "\r\n<!DOCTYPE a>\r\n<a/>", kDeclaration + "\r\n<a/>"},
         {"\xEF\xBB\xBF<!DOCTYPE a SYSTEM 'a>b.dtd'><a/>", "<a/>"},
-        {"<!-- <!DOCTYPE b> --><!DOCTYPE a [<!ENTITY e \"]>'\"><!-- \" > --><?p > ?>]>\n <a/>",
-         "<!-- <!DOCTYPE b> --> <a/>"},
+        {"<?p > ?><!DOCTYPE a [<!ENTITY e \"]>'\"><!-- \" > --><?p > ?>]>\n <a/>", "<?p > ?> <a/>"},
+        {"<!-- <!DOCTYPE b> --><!DOCTYPE a [<!ENTITY e \"x\">]><a/>", kSame},
+        {kDeclaration + "<!---->\n<!DOCTYPE a><a/>", kSame},
         {"<a><![CDATA[<!DOCTYPE b><?xml version='1.0'?>]]></a>", kSame},
         {"<!DOCTYPE a [<!ELEMENT a ANY><a/>", kSame},
         {"<!DOCTYPE a><!DOCTYPE a><a/>", kSame},
@@ -66,6 +67,10 @@ TEST(XmlText, RestoresTheDoctypeWhateverTheLineEnds) {
         {"<!DOCTYPE a><?p?><a/>", "<?p?><a>!</a>", "<!DOCTYPE a><?p?><a>!</a>"},
         {"<!DOCTYPE a><a/>", "<!DOCTYPE a><a>!</a>", "<!DOCTYPE a><a>!</a>"},
         {"<a><![CDATA[x]]></a>", kDeclaration + "<a>!</a>", kDeclaration + "<a>!</a>"},
+        {kDeclaration + "<!DOCTYPE a><a/>", "<?xml version=\"1.1\"?><a>!</a>",
+         "<?xml version=\"1.1\"?><a>!</a>"},
+        {kDeclaration + "<!DOCTYPE a><a/>", kDeclaration + "<?p?><a>!</a>", kDeclaration + "<?p?><a>!</a>"},
+        {kDeclaration + "<!DOCTYPE a><?p?><a/>", kDeclaration + "<a>!</a>", kDeclaration + "<a>!</a>"},
     };
     for (const auto& [before, after, expected] : cases) {
         RuntimeText restored;
