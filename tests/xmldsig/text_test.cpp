@@ -80,6 +80,24 @@ TEST(XmlText, RestoresTheDoctypeWhateverTheLineEnds) {
     }
 }
 
+TEST(XmlText, LeavesTheLineEndsOfTheDeclarationAlone) {
+    // Each line end as CR LF would push the encoding beyond where it is read.
+    for (const char* end : {"\r", "\n"}) {
+        std::string text = "<?xml ";
+        for (int i = 0; i < 89; ++i) text += end;
+        text += "version=\"1.0\" encoding=\"Big5\"?><!DOCTYPE doc><doc></doc>";
+        RuntimeText stripped;
+        ASSERT_EQ(XmlText_StripDoctype(text.data(), lengthOf(text), outPtr(stripped)), kOk);
+        RuntimeText restored;
+        ASSERT_EQ(XmlText_RestoreDoctype(text.data(), lengthOf(text), stripped.get(), outPtr(restored)), kOk);
+        EXPECT_EQ(restored.get(), text);
+        EXPECT_EQ(XmlText_GetCodePage(restored.get()), 950);
+        RuntimeText written;
+        ASSERT_EQ(XmlDsig_GetDocumentXml(stripped.get(), outPtr(written)), kOk);
+        EXPECT_EQ(XmlText_GetCodePage(written.get()), 950);
+    }
+}
+
 TEST(XmlText, WritesWhatTheEncodingLacksAsReferences) {
     std::string bytes;
     const std::string big5 = declaration("Big5");
