@@ -111,6 +111,13 @@ TEST(Signing, KeepsADoctypeAfterAComment) {
     EXPECT_FALSE(xmlsecAccepts(replaced(outcome.xml, "pay 1000", "pay 9000")));
 }
 
+TEST(Signing, SignsWhereNoReferenceSeesANamespaceThatVerifiersReadApart) {
+    const Outcome outcome = sign(over(reference("#p"), "<part Id=\"p\">x</part><b xmlns:q=\"urn:a&amp;b\"/>"));
+    ASSERT_EQ(outcome.code, kOk);
+    EXPECT_TRUE(xmlsecAccepts(outcome.xml));
+    EXPECT_FALSE(xmlsecAccepts(replaced(outcome.xml, ">x<", ">y<")));
+}
+
 TEST(Signing, PassesOnWhatTheCallbacksAnswer) {
     const auto fail = [](int, int, const std::uint8_t*, int*, std::uint8_t**) { return 9005; };
     const std::pair<DsigCryptoCallbacks, int> cases[] = {
