@@ -9,6 +9,7 @@ namespace vela::xmltest {
 namespace {
 
 using testing::ElementsAre;
+using namespace std::literals;
 
 std::string over(const std::string& references, const std::string& body = "<part Id=\"p\">x</part>",
                  const std::string& tail = "") {
@@ -112,7 +113,8 @@ TEST(Signing, KeepsADoctypeAfterAComment) {
 }
 
 TEST(Signing, SignsWhereNoReferenceSeesANamespaceThatVerifiersReadApart) {
-    const Outcome outcome = sign(over(reference("#p"), "<part Id=\"p\">x</part><b xmlns:q=\"urn:a&amp;b\"/>"));
+    const Outcome outcome =
+        sign(over(reference("#p"), "<part Id=\"p\">x</part><b xmlns:q=\"urn:a&amp;b\"/>"));
     ASSERT_EQ(outcome.code, kOk);
     EXPECT_TRUE(xmlsecAccepts(outcome.xml));
     EXPECT_FALSE(xmlsecAccepts(replaced(outcome.xml, ">x<", ">y<")));
@@ -292,6 +294,14 @@ TEST(Signing, CreatesASignatureInADocumentOrOnItsOwn) {
     EXPECT_EQ(create(whole, kDsigC14n, 47), 7718);
     EXPECT_EQ(create(unknown, kDsigC14n, kDsigRsaSha1), 5004);
     EXPECT_EQ(create(whole, kDsigC14n, kDsigRsaSha1, 0), 5050);
+
+    for (const std::string& invalid : {declaration("Big5") + "<doc>\xFF</doc>", "<doc>\xC3</doc>"s,
+                                       declaration("GB2312") + "<doc>\x98\x8D</doc>"}) {
+        const DsigPtr wrong = make(XmlDsig_NewDataSource, kDsigSourceLocal, "", invalid.c_str(), 0, nullptr);
+        EXPECT_EQ(XmlDsig_CreateSignature("S", kDsigC14n, kDsigRsaSha1, 1, One{whole}, nullptr, 0, nullptr, 1,
+                                          One{wrong}, &kCrypto, outPtr(context)),
+                  5002);
+    }
 }
 
 TEST(Signing, ManyReferencesTakeLinearTime) {
