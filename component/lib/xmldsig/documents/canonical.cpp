@@ -11,19 +11,22 @@ namespace vela {
 namespace {
 
 struct Walk {
+    const DsigDomDocument& document;
     const Selection& selection;
     bool hasDisputedNamespace = false;
 };
 
 /// For an attribute or a namespace, which is no xmlNode beyond its type, `parent` is its element.
-bool isSelected(const Selection& selection, const xmlNode* node, const xmlNode* parent) {
+bool isSelected(const Walk& walk, const xmlNode* node, const xmlNode* parent) {
+    const Selection& selection = walk.selection;
     if (selection.whitespace == Whitespace::kStripped && node->type == XML_TEXT_NODE &&
         xmlIsBlankNode(node)) {
         return false;
     }
     for (const xmlNode* holder = isElement(node) ? node : parent; holder; holder = holder->parent) {
         if (holder == selection.leftOut) return false;
-        if (selection.signatures == Signatures::kLeftOut && isListedSignature(holder)) return false;
+        if (selection.signatures == Signatures::kLeftOut && isListedSignature(walk.document, holder))
+            return false;
         if (holder == selection.target) return true;
     }
     return !selection.target;
@@ -31,7 +34,7 @@ bool isSelected(const Selection& selection, const xmlNode* node, const xmlNode* 
 
 int dsigC14nVisibility(void* context, xmlNode* node, xmlNode* parent) {
     auto& walk = *static_cast<Walk*>(context);
-    if (!isSelected(walk.selection, node, parent)) return 0;
+    if (!isSelected(walk, node, parent)) return 0;
     // libxml2 writes an "&" in a namespace name unescaped, and verifiers differ on it among themselves.
     if (node->type == XML_NAMESPACE_DECL && xmlStrchr(reinterpret_cast<const xmlNs*>(node)->href, '&'))
         walk.hasDisputedNamespace = true;
@@ -45,8 +48,9 @@ int appendToString(void* context, const char* bytes, int length) {
     });
 }
 
-int execute(xmlDoc& tree, int method, const Selection& selection, xmlOutputBuffer* buffer) noexcept {
-    Walk walk{selection};
+int execute(const DsigDomDocument& document, xmlDoc& tree, int method, const Selection& selection,
+            xmlOutputBuffer* buffer) noexcept {
+    Walk walk{document, selection};
     const int result = xmlC14NExecute(&tree, dsigC14nVisibility, &walk, XML_C14N_1_0, nullptr,
                                       method == kDsigC14nWithComments, buffer);
     return walk.hasDisputedNamespace ? -1 : result;
@@ -55,11 +59,12 @@ int execute(xmlDoc& tree, int method, const Selection& selection, xmlOutputBuffe
 /// The canonicaliser walks all of a document, seen or not, so that many References to small elements would
 /// take quadratic time. It is given a document whose only child is the target. The target's link to its
 /// parent stays, and with it the namespaces and the xml: attributes that it inherits.
-int executeOnTarget(const xmlDoc& tree, int method, const Selection& selection, xmlOutputBuffer* buffer) {
+int executeOnTarget(const DsigDomDocument& document, const xmlDoc& tree, int method,
+                    const Selection& selection, xmlOutputBuffer* buffer) {
     xmlDoc view = tree;
     view.children = view.last = selection.target;
     xmlNode* const sibling = std::exchange(selection.target->next, nullptr);
-    const int result = execute(view, method, selection, buffer);
+    const int result = execute(document, view, method, selection, buffer);
     selection.target->next = sibling;
     return result;
 }
@@ -75,8 +80,8 @@ int canonicalize(const DsigDomDocument& document, int method, const Selection& s
     const Owned<xmlOutputBuffer, xmlOutputBufferClose> buffer{
         allocated(xmlOutputBufferCreateIO(appendToString, nullptr, &out, nullptr))};
     xmlDoc& tree = *document.xml.tree;
-    const int result = selection.target ? executeOnTarget(tree, method, selection, buffer.get())
-                                        : execute(tree, method, selection, buffer.get());
+    const int result = selection.target ? executeOnTarget(document, tree, method, selection, buffer.get())
+                                        : execute(document, tree, method, selection, buffer.get());
     if (buffer->error) return kOutOfMemory;
     return result < 0 ? kXmlError : kOk;
 }

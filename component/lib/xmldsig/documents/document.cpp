@@ -10,7 +10,7 @@ namespace {
 
 void dsigAddSignatureDocument(xmlNode* signature, DsigDomDocument& document) {
     document.signatures.push_back(signature);
-    signature->_private = signature;
+    document.listedSignatures.insert(signature);
 }
 
 }  // namespace
@@ -70,6 +70,7 @@ int dsigLoadSignatureXml(std::string_view text, DocumentPtr& out, int invalidByt
 
 void dsigFindSignatureElements(DsigDomDocument& document) {
     document.signatures.clear();
+    document.listedSignatures.clear();
     xmlNode* root = document.root();
     for (xmlNode* node = root; node;) {
         if (isSignatureElement(node)) {

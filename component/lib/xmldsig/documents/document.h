@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "support/code_page.h"
@@ -26,8 +27,9 @@ struct DsigDomDocument {
     /// The size of the loaded text, as a guess at the size of texts made from it.
     std::size_t size = 0;
     bool keepsDigestValues = false;
-    /// The Signatures that lie inside no other, in document order.
+    /// The Signatures that lie inside no other, in document order, and the same to look up.
     std::vector<xmlNode*> signatures;
+    std::unordered_set<const xmlNode*> listedSignatures;
     /// Made on demand, and dropped by whatever changes an element.
     std::optional<ElementsById> elementsById;
     /// Handles may point at a node that was taken out of the tree, so it lives as long as the document.
@@ -52,9 +54,9 @@ bool isSignatureElement(const xmlNode* node);
 /// Makes the list of Signatures.
 void dsigFindSignatureElements(DsigDomDocument& document);
 
-/// Whether the node is on its document's list of Signatures.
-inline bool isListedSignature(const xmlNode* node) {
-    return node->_private == node;
+/// Whether the node is on the document's list of Signatures.
+inline bool isListedSignature(const DsigDomDocument& document, const xmlNode* node) {
+    return document.listedSignatures.contains(node);
 }
 
 /// The element with an attribute "Id" or "id", in any namespace, of this value. NULL when there is none, and

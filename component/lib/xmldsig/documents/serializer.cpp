@@ -35,7 +35,9 @@ constexpr Escapes kInValue = [] {
 
 class Serializer {
 public:
-    Serializer(Signatures signatures, std::string& out) : signatures_(signatures), out_(out) {}
+    /// Leaves out the Signatures of `leftOut`, which may be NULL.
+    Serializer(const std::unordered_set<const xmlNode*>* leftOut, std::string& out)
+        : leftOut_(leftOut), out_(out) {}
 
     int write(const xmlNode* node) {
         const std::string_view content = isElement(node) ? "" : textOf(node->content);
@@ -92,7 +94,7 @@ private:
     }
 
     int writeElement(const xmlNode* element) {
-        if (signatures_ == Signatures::kLeftOut && isListedSignature(element)) return kOk;
+        if (leftOut_ && leftOut_->contains(element)) return kOk;
         out_ += '<';
         writeName(element->ns, element->name);
         for (const xmlNs* declared = element->nsDef; declared; declared = declared->next) {
@@ -116,7 +118,7 @@ private:
         return kOk;
     }
 
-    Signatures signatures_;
+    const std::unordered_set<const xmlNode*>* leftOut_;
     std::string& out_;
 };
 
@@ -127,7 +129,7 @@ int dsigSerializeDocument(const DsigDomDocument& document, Signatures signatures
     constexpr std::size_t kRoomForSignature = 8192;
     std::string xml = withCrLf(document.prolog);
     xml.reserve(document.size + document.size / 8 + kRoomForSignature);
-    Serializer serializer{signatures, xml};
+    Serializer serializer{signatures == Signatures::kLeftOut ? &document.listedSignatures : nullptr, xml};
     for (const xmlNode* node = document.root(); node; node = node->next) {
         QX_TRY(serializer.write(node));
         xml += kLineEnd;
@@ -139,7 +141,7 @@ int serializeNode(xmlNode* node, unsigned codePage, std::string& out) {
     // A copy declares the namespaces that the node has from its ancestors.
     const XmlNodePtr copy{allocated(xmlCopyNode(node, 1))};
     std::string xml;
-    QX_TRY(Serializer(Signatures::kKept, xml).write(copy.get()));
+    QX_TRY(Serializer(nullptr, xml).write(copy.get()));
     return encodeXml(codePage, std::move(xml), out);
 }
 

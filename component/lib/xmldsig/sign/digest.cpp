@@ -33,7 +33,7 @@ Fragment fragmentOf(std::string_view uri) {
 
 int canonicalDocument(const DsigReference& reference, const DsigDomDocument& document, Whitespace whitespace,
                       std::string& out) {
-    if (isListedSignature(document.root())) return kEmptyData;
+    if (isListedSignature(document, document.root())) return kEmptyData;
     return canonicalize(document, methodOf(reference),
                         {.signatures = Signatures::kLeftOut, .whitespace = whitespace}, out);
 }
