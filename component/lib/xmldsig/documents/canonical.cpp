@@ -57,17 +57,26 @@ int execute(const DsigDomDocument& document, xmlDoc& tree, int method, const Sel
 }
 
 /// The canonicaliser walks all of a document, seen or not, so that many References to small elements would
-/// take quadratic time. It is given a document whose only child is the target. The target's link to its
-/// parent stays, and with it the namespaces and the xml: attributes that it inherits.
-int executeOnTarget(const DsigDomDocument& document, const xmlDoc& tree, int method,
-                    const Selection& selection, xmlOutputBuffer* buffer) {
-    xmlDoc view = tree;
-    view.children = view.last = selection.target;
-    xmlNode* const sibling = std::exchange(selection.target->next, nullptr);
-    const int result = execute(document, view, method, selection, buffer);
-    selection.target->next = sibling;
-    return result;
-}
+/// take quadratic time. For its scope this is a document whose only child is the target. The target's link
+/// to its parent stays, and with it the namespaces and the xml: attributes that it inherits; its link to the
+/// next sibling is cut meanwhile, so the tree is changed until the scope ends.
+class TargetAlone {
+public:
+    TargetAlone(const xmlDoc& tree, xmlNode* target)
+        : view_(tree), target_(target), sibling_(std::exchange(target->next, nullptr)) {
+        view_.children = view_.last = target;
+    }
+    TargetAlone(const TargetAlone&) = delete;
+    TargetAlone& operator=(const TargetAlone&) = delete;
+    ~TargetAlone() { target_->next = sibling_; }
+
+    xmlDoc& view() { return view_; }
+
+private:
+    xmlDoc view_;
+    xmlNode* target_;
+    xmlNode* sibling_;
+};
 
 }  // namespace
 
@@ -80,8 +89,13 @@ int canonicalize(const DsigDomDocument& document, int method, const Selection& s
     const Owned<xmlOutputBuffer, xmlOutputBufferClose> buffer{
         allocated(xmlOutputBufferCreateIO(appendToString, nullptr, &out, nullptr))};
     xmlDoc& tree = *document.xml.tree;
-    const int result = selection.target ? executeOnTarget(document, tree, method, selection, buffer.get())
-                                        : execute(document, tree, method, selection, buffer.get());
+    int result = 0;
+    if (selection.target) {
+        TargetAlone alone{tree, selection.target};
+        result = execute(document, alone.view(), method, selection, buffer.get());
+    } else {
+        result = execute(document, tree, method, selection, buffer.get());
+    }
     if (buffer->error) return kOutOfMemory;
     return result < 0 ? kXmlError : kOk;
 }

@@ -16,7 +16,8 @@ struct Selection {
 };
 
 /// The canonical form, in UTF-8, by kDsigC14n or kDsigC14nWithComments (else kNotSupported). It takes time
-/// for the target only. kXmlError when the document has no canonical form, or a namespace name in the
+/// for the target only, for which it cuts the target from its next sibling during the call: no other thread
+/// may read the tree meanwhile. kXmlError when the document has no canonical form, or a namespace name in the
 /// selection holds an "&".
 int canonicalize(const DsigDomDocument& document, int method, const Selection& selection, std::string& out);
 
