@@ -44,6 +44,27 @@ bool canGoUnseen(const std::string& prolog) {
     return !xml.tree->intSubset || !xml.tree->intSubset->attributes;
 }
 
+/// Whether the DOCTYPE of the text's prolog may be cut before signing, as XmlText_StripDoctype says.
+/// kXmlError for a DOCTYPE whose bytes are not valid in the declared encoding.
+int mayCutDoctype(std::string_view xml, const Prolog& prolog, bool& out) {
+    out = false;
+    const std::string_view doctype = prolog.doctype;
+    const std::size_t start = doctype.data() - xml.data();
+    // A comment before it is the first "<!", and that is the one declaration that may be cut.
+    if (doctype.empty() || doctype.find("ATTLIST") != doctype.npos ||
+        xml.substr(0, start).find("<!") != xml.npos)
+        return kOk;
+    const int codePage = declaredCodePage(xml);
+    if (codePage != kNoCodePage) {
+        const auto utf8 = toUtf8(codePage, prolog.text);
+        if (!utf8) return kXmlError;
+        out = canGoUnseen(*utf8);
+        return kOk;
+    }
+    out = true;
+    return kOk;
+}
+
 }  // namespace
 
 int declaredCodePage(std::string_view text) {
@@ -88,19 +109,11 @@ int XmlText_StripDoctype(const char* text, int length, char** out) {
         const std::string_view xml = trimEnd(fromDeclaration(textOf(text, length)), {"\0", 1});
         if (xml.find('\0') != xml.npos) return kXmlError;
         const Prolog prolog = prologOf(xml);
-        const std::string_view doctype = prolog.doctype;
-        const std::size_t start = doctype.data() - xml.data();
-        // A comment before it is the first "<!", and that is the one declaration that may be cut.
-        if (doctype.empty() || doctype.find("ATTLIST") != doctype.npos ||
-            xml.substr(0, start).find("<!") != xml.npos) {
-            return joinIntoRuntimeText(xml, {}, out);
-        }
-        if (const int codePage = declaredCodePage(xml); codePage != kNoCodePage) {
-            const auto utf8 = toUtf8(codePage, prolog.text);
-            if (!utf8) return kXmlError;
-            if (!canGoUnseen(*utf8)) return joinIntoRuntimeText(xml, {}, out);
-        }
-        return joinIntoRuntimeText(xml.substr(0, start), xml.substr(start + doctype.size()), out);
+        bool cut = false;
+        QX_TRY(mayCutDoctype(xml, prolog, cut));
+        if (!cut) return joinIntoRuntimeText(xml, {}, out);
+        const std::size_t start = prolog.doctype.data() - xml.data();
+        return joinIntoRuntimeText(xml.substr(0, start), xml.substr(start + prolog.doctype.size()), out);
     });
 }
 
