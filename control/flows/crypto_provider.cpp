@@ -3,6 +3,7 @@
 #include <span>
 
 #include "support/heap.h"
+#include "toolkit/keys/hash.h"
 #include "toolkit/keys/key_properties.h"
 #include "toolkit/keys/raw_signature.h"
 
@@ -24,13 +25,23 @@ constexpr MethodHash kRsaMethods[] = {
     {kDsigRsaSha512, kHashSha512}, {kDsigRsaMd5, kHashMd5},
 };
 
+/// The toolkit as the callbacks reach it, and the keys that they use.
 struct VelaCryptoProvider {
-    std::mutex turn;
-    const QXXCryptHandle* verifyKey = nullptr;  ///< No method of the control verifies.
-    const QXXCryptHandle* signKey = nullptr;
+    decltype(QXXCrypt_HashInit)* hashInit;
+    decltype(QXXCrypt_HashUpdate)* hashUpdate;
+    decltype(finishHash)* hashFinal;
+    decltype(QXXCrypt_PureSign)* pureSign;
+    decltype(QXXCrypt_PureVerify)* pureVerify;
+    decltype(qxxCrypt_KeyType)* keyType;
+    const QXXCryptHandle* verifyKey;  ///< No method of the control verifies.
+    const QXXCryptHandle* signKey;
 };
 
-VelaCryptoProvider provider;
+VelaCryptoProvider provider{QXXCrypt_HashInit,   QXXCrypt_HashUpdate, finishHash, QXXCrypt_PureSign,
+                            QXXCrypt_PureVerify, qxxCrypt_KeyType,    nullptr,    nullptr};
+
+/// Whose turn it is to lend a key to the provider.
+std::mutex signingTurn;
 
 void setProviderSignKey(const QXXCryptHandle* hKey) {
     provider.signKey = hKey;
@@ -59,10 +70,10 @@ void dsigFreeCallback(void* buffer) {
 
 int dsigDigestCallback(int method, int length, const std::uint8_t* data, int* outLength, std::uint8_t** out) {
     HandlePtr hHash;
-    QX_TRY(QXXCrypt_HashInit(outPtr(hHash), hashOf(kDigestMethods, method)));
-    QX_TRY(QXXCrypt_HashUpdate(hHash.get(), data, length));
+    QX_TRY(provider.hashInit(outPtr(hHash), hashOf(kDigestMethods, method)));
+    QX_TRY(provider.hashUpdate(hHash.get(), data, length));
     OwnedBlob digest;
-    QX_TRY(finishHash(hHash, digest));
+    QX_TRY(provider.hashFinal(hHash, digest));
     return handOut(digest, outLength, out);
 }
 
@@ -72,16 +83,16 @@ int dsigSignCallback(int method, int length, const std::uint8_t* data, int* outL
     if (!provider.signKey) return kBadArgument;
     // The key would sign all the same, and no verifier would accept the result.
     const int hash = hashOf(kRsaMethods, method);
-    if (hash == kHashDefault || qxxCrypt_KeyType(provider.signKey) != EVP_PKEY_RSA) return kUnusableKey;
+    if (hash == kHashDefault || provider.keyType(provider.signKey) != EVP_PKEY_RSA) return kUnusableKey;
 
     OwnedBlob signature;
-    QX_TRY(QXXCrypt_PureSign(provider.signKey, data, length, hash | kSignHashFirst, &signature));
+    QX_TRY(provider.pureSign(provider.signKey, data, length, hash | kSignHashFirst, &signature));
     return handOut(signature, outLength, out);
 }
 
 int dsigVerifyCallback(int method, int length, const std::uint8_t* data, int signatureLength,
                        const std::uint8_t* signature) {
-    return QXXCrypt_PureVerify(provider.verifyKey, signature, signatureLength, data, length,
+    return provider.pureVerify(provider.verifyKey, signature, signatureLength, data, length,
                                hashOf(kRsaMethods, method) | kSignHashFirst);
 }
 
@@ -95,7 +106,7 @@ const DsigCryptoCallbacks& digestCallbacks() {
     return kDigestCallbacks;
 }
 
-ProviderSignKey::ProviderSignKey(const QXXCryptHandle* hKey) : turn_(provider.turn) {
+ProviderSignKey::ProviderSignKey(const QXXCryptHandle* hKey) : turn_(signingTurn) {
     setProviderSignKey(hKey);
 }
 
