@@ -1,6 +1,7 @@
 #include "control/flows/xml_signing.h"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "control/flows/crypto_provider.h"
@@ -16,9 +17,14 @@ namespace {
 
 constexpr int kUpToNul = -1;
 
+/// What a signing takes of the card, for its time.
 struct XmlSigner {
+    HandlePtr hCert;
     HandlePtr hKey;
     DsigPtr keyInfo;
+    const DsigCryptoCallbacks* callbacks = nullptr;
+    std::optional<ProviderSignKey>
+        lent;  ///< Last, so that the provider gives the key back before it is freed.
 };
 
 /// A template, and the one data source in which its References are resolved.
@@ -51,11 +57,17 @@ int makeKeyInfo(const QXXCryptHandle* hCert, DsigPtr& out) {
                               std::array{x509Data.get()}.data(), nullptr, nullptr, nullptr, outPtr(out));
 }
 
-int internalPrepareXMLSigner(QXXVELA_CONTEXT& context, XmlSigner& out) {
+/// The certificate that the session chose, and the card's key for it.
+int openSigningKey(QXXVELA_CONTEXT& context, XmlSigner& out) {
     QX_TRY(checkKeptSession(context));
-    HandlePtr hCert;
-    QX_TRY(internalFindMatchedKeyHandle(context.session, *context.choice.chosen(), hCert, out.hKey));
-    return makeKeyInfo(hCert.get(), out.keyInfo);
+    return internalFindMatchedKeyHandle(context.session, *context.choice.chosen(), out.hCert, out.hKey);
+}
+
+/// Fills the callback table, lends the key to the provider, and builds the KeyInfo of the certificate.
+int internalPrepareXMLSigner(XmlSigner& signer) {
+    signer.callbacks = &ProviderSignKey::callbacks();
+    signer.lent.emplace(signer.hKey.get());
+    return makeKeyInfo(signer.hCert.get(), signer.keyInfo);
 }
 
 int copySignedXml(const DsigPtr& signature, UtilBlock<char>& out) {
@@ -79,14 +91,14 @@ int QXVELA_XMLSignTemplate(const char* id, const char* text, const Pin& pin, int
 int QXVELA_XMLSignTemplateUpdate(QXXVELA_CONTEXT& context, const char* id, const char* text, int flags,
                                  ReferenceDirs directories, UtilBlock<char>& out) {
     XmlSigner signer;
-    QX_TRY(internalPrepareXMLSigner(context, signer));
+    QX_TRY(openSigningKey(context, signer));
+    QX_TRY(internalPrepareXMLSigner(signer));
     SourcedTemplate xml;
     QX_TRY(xml.load(text, flags, directories));
 
-    const ProviderSignKey lent{signer.hKey.get()};
     DsigPtr signature;
     QX_TRY(XmlDsig_SignTemplate(id, xml.document(), 0, nullptr, signer.keyInfo.get(), 0, nullptr, 1,
-                                xml.sources().data(), &ProviderSignKey::callbacks(), outPtr(signature)));
+                                xml.sources().data(), signer.callbacks, outPtr(signature)));
     return copySignedXml(signature, out);
 }
 
@@ -110,13 +122,13 @@ int QXVELA_XMLSignTemplateDigest(const char* id, const char* text, const Pin& pi
 int QXVELA_XMLSignTemplateDigestUpdate(QXXVELA_CONTEXT& context, const char* id, const char* text, int flags,
                                        UtilBlock<char>& out) {
     XmlSigner signer;
-    QX_TRY(internalPrepareXMLSigner(context, signer));
+    QX_TRY(openSigningKey(context, signer));
+    QX_TRY(internalPrepareXMLSigner(signer));
     DsigPtr document;
     QX_TRY(XmlDsig_NewDocument(kUpToNul, text, flags, outPtr(document)));
 
-    const ProviderSignKey lent{signer.hKey.get()};
     DsigPtr signature;
-    QX_TRY(XmlDsig_SignTemplateDigest(id, document.get(), signer.keyInfo.get(), &ProviderSignKey::callbacks(),
+    QX_TRY(XmlDsig_SignTemplateDigest(id, document.get(), signer.keyInfo.get(), signer.callbacks,
                                       outPtr(signature)));
     return copySignedXml(signature, out);
 }
