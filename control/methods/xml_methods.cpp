@@ -32,7 +32,10 @@ class XmlTemplate {
 public:
     int read(BSTR source, DataForm form) {
         if (form != DataForm::kText) return data_.read(kCodePageUtf8, source, form);
-        return wideOf(source).empty() ? kBadArgument : encodeXmlTemplate(wideOf(source), encoded_);
+        const std::u16string_view text = wideOf(source);
+        if (text.empty()) return kBadArgument;
+        // A BSTR ends in a NUL, and so does what follows its declaration.
+        return encodeXmlTemplate(text, getXMLCodePageW(wideFromDeclaration(text).data()), encoded_);
     }
 
     std::string_view text() const { return encoded_.empty() ? textOf(data_.bytes()) : encoded_; }

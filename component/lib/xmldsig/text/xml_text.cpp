@@ -27,10 +27,10 @@ std::string_view encodingName(std::string_view declaration) {
 
 /// As much of a text as can hold its declaration, with a stand-in for each character beyond ASCII.
 template <class Unit>
-std::string headOf(const Unit* text) {
+std::string headOf(std::basic_string_view<Unit> text) {
     std::string head;
-    for (; *text && head.size() < kLongestDeclaration; ++text) {
-        head += static_cast<std::make_unsigned_t<Unit>>(*text) < 0x80 ? static_cast<char>(*text) : '_';
+    for (const Unit unit : text.substr(0, std::min(text.find(Unit{0}), kLongestDeclaration))) {
+        head += static_cast<std::make_unsigned_t<Unit>>(unit) < 0x80 ? static_cast<char>(unit) : '_';
     }
     return head;
 }
@@ -86,20 +86,32 @@ int joinIntoRuntimeText(std::string_view first, std::string_view second, char** 
 }
 
 int XmlText_GetCodePage(const char* text) {
-    return guardedOr(kNoCodePage, [&] { return text ? declaredCodePage(headOf(text)) : kNoCodePage; });
+    return guardedOr(kNoCodePage,
+                     [&] { return text ? declaredCodePage(headOf(std::string_view{text})) : kNoCodePage; });
 }
 
 int XmlText_GetCodePageW(const char16_t* text) {
-    return guardedOr(kNoCodePage, [&] { return text ? declaredCodePage(headOf(text)) : kNoCodePage; });
+    return guardedOr(kNoCodePage, [&] {
+        return text ? declaredCodePage(headOf(std::u16string_view{text})) : kNoCodePage;
+    });
+}
+
+std::u16string_view wideFromDeclaration(std::u16string_view text) {
+    const auto xml = fromWideExactly(kCodePageUtf8, text);
+    if (!xml) return text;
+    const std::string_view passedOver =
+        std::string_view{*xml}.substr(0, xml->size() - fromDeclaration(*xml).size());
+    return text.substr(toWideExactly(kCodePageUtf8, passedOver).value_or(u"").size());
+}
+
+int encodeXmlTemplate(std::u16string_view text, int codePage, std::string& out) {
+    auto xml = fromWideExactly(kCodePageUtf8, wideFromDeclaration(text));
+    if (!xml || codePage == kNoCodePage) return kUnwritableCharacter;
+    return encodeXml(codePage, std::move(*xml), out);
 }
 
 int encodeXmlTemplate(std::u16string_view text, std::string& out) {
-    auto xml = fromWideExactly(kCodePageUtf8, text);
-    if (!xml) return kUnwritableCharacter;
-    xml->erase(0, xml->size() - fromDeclaration(*xml).size());
-    const int codePage = declaredCodePage(*xml);
-    if (codePage == kNoCodePage) return kUnwritableCharacter;
-    return encodeXml(codePage, std::move(*xml), out);
+    return encodeXmlTemplate(text, declaredCodePage(headOf(wideFromDeclaration(text))), out);
 }
 
 int XmlText_StripDoctype(const char* text, int length, char** out) {

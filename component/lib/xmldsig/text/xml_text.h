@@ -1,6 +1,7 @@
 // XML as text, outside any parser: its code page, and its DOCTYPE.
 //
-// A template that comes as UTF-16 goes through encodeXmlTemplate. Then, as for one that comes as bytes:
+// A template that comes as UTF-16 goes through XmlText_GetCodePageW from its declaration on, and
+// encodeXmlTemplate. Then, as for one that comes as bytes:
 // XmlText_StripDoctype, XmlText_GetCodePage of the stripped text, the signing, XmlText_RestoreDoctype.
 #pragma once
 
@@ -28,9 +29,14 @@ int XmlText_GetCodePage(const char* text);
 int XmlText_GetCodePageW(const char16_t* text);
 int declaredCodePage(std::string_view text);
 
-/// The text from its XML declaration on, as bytes in the code page that this names. A character that the
-/// encoding lacks becomes a character reference. kUnwritableCharacter for one in a name, a comment or a
-/// processing instruction, for half a surrogate pair, and when the code page cannot be told.
+/// The text from its XML declaration on, past the text and comments before it.
+std::u16string_view wideFromDeclaration(std::u16string_view text);
+
+/// The text from its XML declaration on, as bytes in `codePage`, which that declaration names. A character
+/// that the encoding lacks becomes a character reference. kUnwritableCharacter for one in a name, a comment
+/// or a processing instruction, for half a surrogate pair, and for kNoCodePage.
+int encodeXmlTemplate(std::u16string_view text, int codePage, std::string& out);
+/// The same with the code page that the declaration names.
 int encodeXmlTemplate(std::u16string_view text, std::string& out);
 
 /// The text from its XML declaration on, without the DOCTYPE of its prolog, in a block for std::free.
