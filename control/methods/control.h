@@ -185,6 +185,9 @@ private:
 
     void AddReferenceDir(std::u16string_view directory);
     int runXmlFlow(const XmlRequest& request, const char* id, const char* text, UtilBlock<char>& out);
+    /// Runs the flow on the template without its DOCTYPE, and tells the code page that the template declares.
+    int runWithoutDoctype(const XmlRequest& request, const char* id, std::string_view text, int& codePage,
+                          UtilBlock<char>& out);
     int processXml(const XmlRequest& request, XmlResult& out);
     HRESULT xmlToText(const XmlRequest& request, BSTR* result);
     HRESULT xmlToFile(const XmlRequest& request, BSTR path, LONG* result);

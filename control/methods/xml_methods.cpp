@@ -9,13 +9,23 @@
 
 namespace vela {
 
+/// Where the template is: its text, the path of its file, or its text in base64.
+struct XmlSource {
+    DataForm form;
+    BSTR argument;
+};
+
+/// The Id of the Signature to fill in.
+struct SignatureId {
+    BSTR argument;
+};
+
 struct XmlRequest {
     enum Step { kSign, kSignKept, kDigest, kSignDigested, kSignDigestedKept };
 
     Step step;
-    DataForm form;
-    BSTR source;
-    BSTR id;
+    XmlSource source;
+    SignatureId id;
     int flags = 0;
     BSTR pin = nullptr;
 };
@@ -75,20 +85,24 @@ int YQXQXVELACryptATL::runXmlFlow(const XmlRequest& request, const char* id, con
     return kBadArgument;
 }
 
-int YQXQXVELACryptATL::processXml(const XmlRequest& request, XmlResult& out) {
-    std::string id;
-    QX_TRY(requiredText(kCodePageUtf8, request.id, id));
-    XmlTemplate source;
-    QX_TRY(source.read(request.source, request.form));
-    const std::string_view text = source.text();
+int YQXQXVELACryptATL::runWithoutDoctype(const XmlRequest& request, const char* id, std::string_view text,
+                                         int& codePage, UtilBlock<char>& out) {
     RuntimeText stripped;
     QX_TRY(XmlText_StripDoctype(text.data(), lengthOf(text), outPtr(stripped)));
-    if (request.form == DataForm::kFile) AddReferenceDir(folderOf(asUtf16(request.source)));
-    out.codePage = getXMLCodePage(stripped.get());
+    const XmlSource& source = request.source;
+    if (source.form == DataForm::kFile) AddReferenceDir(folderOf(asUtf16(source.argument)));
+    codePage = getXMLCodePage(stripped.get());
+    return runXmlFlow(request, id, stripped.get(), out);
+}
 
+int YQXQXVELACryptATL::processXml(const XmlRequest& request, XmlResult& out) {
+    std::string id;
+    QX_TRY(requiredText(kCodePageUtf8, request.id.argument, id));
+    XmlTemplate source;
+    QX_TRY(source.read(request.source.argument, request.source.form));
+    const std::string_view text = source.text();
     UtilBlock<char> processed;
-    QX_TRY(runXmlFlow(request, id.c_str(), stripped.get(), processed));
-    stripped.reset();
+    QX_TRY(runWithoutDoctype(request, id.c_str(), text, out.codePage, processed));
     return XmlText_RestoreDoctype(text.data(), lengthOf(text), processed.get(), outPtr(out.text));
 }
 
@@ -114,57 +128,67 @@ HRESULT YQXQXVELACryptATL::xmlToFile(const XmlRequest& request, BSTR path, LONG*
 
 HRESULT YQXQXVELACryptATL::VELA_XMLSignTemplate(BSTR bstrPIN, BSTR bstrXML, BSTR bstrSignId, int iFlags,
                                                 BSTR* result) {
-    return xmlToText({XmlRequest::kSign, DataForm::kText, bstrXML, bstrSignId, iFlags, bstrPIN}, result);
+    return xmlToText(
+        {XmlRequest::kSign, {DataForm::kText, bstrXML}, SignatureId{bstrSignId}, iFlags, bstrPIN}, result);
 }
 
 HRESULT YQXQXVELACryptATL::VELA_XMLSignTemplateFile(BSTR bstrPIN, BSTR bstrXMLFilePath, BSTR bstrSignId,
                                                     int iFlags, BSTR* result) {
-    return xmlToText({XmlRequest::kSign, DataForm::kFile, bstrXMLFilePath, bstrSignId, iFlags, bstrPIN},
-                     result);
+    return xmlToText(
+        {XmlRequest::kSign, {DataForm::kFile, bstrXMLFilePath}, SignatureId{bstrSignId}, iFlags, bstrPIN},
+        result);
 }
 
 HRESULT YQXQXVELACryptATL::VELA_XMLSignTemplateFile2File(BSTR bstrPIN, BSTR bstrInXMLFilePath,
                                                          BSTR bstrOutXMLFilePath, BSTR bstrSignId, int iFlags,
                                                          LONG* result) {
-    return xmlToFile({XmlRequest::kSign, DataForm::kFile, bstrInXMLFilePath, bstrSignId, iFlags, bstrPIN},
-                     bstrOutXMLFilePath, result);
+    return xmlToFile(
+        {XmlRequest::kSign, {DataForm::kFile, bstrInXMLFilePath}, SignatureId{bstrSignId}, iFlags, bstrPIN},
+        bstrOutXMLFilePath, result);
 }
 
 HRESULT YQXQXVELACryptATL::VELA_XMLSignTemplateUpdate(BSTR bstrXML, BSTR bstrSignId, int iFlags,
                                                       BSTR* result) {
-    return xmlToText({XmlRequest::kSignKept, DataForm::kText, bstrXML, bstrSignId, iFlags}, result);
+    return xmlToText({XmlRequest::kSignKept, {DataForm::kText, bstrXML}, SignatureId{bstrSignId}, iFlags},
+                     result);
 }
 
 HRESULT YQXQXVELACryptATL::VELA_XMLSignTemplateFileUpdate(BSTR bstrXMLFilePath, BSTR bstrSignId, int iFlags,
                                                           BSTR* result) {
-    return xmlToText({XmlRequest::kSignKept, DataForm::kFile, bstrXMLFilePath, bstrSignId, iFlags}, result);
+    return xmlToText(
+        {XmlRequest::kSignKept, {DataForm::kFile, bstrXMLFilePath}, SignatureId{bstrSignId}, iFlags}, result);
 }
 
 HRESULT YQXQXVELACryptATL::VELA_XMLCalcTemplateDigest(BSTR bstrXML, BSTR bstrSignId, BSTR* result) {
-    return xmlToText({XmlRequest::kDigest, DataForm::kText, bstrXML, bstrSignId}, result);
+    return xmlToText({XmlRequest::kDigest, {DataForm::kText, bstrXML}, SignatureId{bstrSignId}}, result);
 }
 
 HRESULT YQXQXVELACryptATL::VELA_XMLCalcTemplateFileDigest(BSTR bstrXMLFilePath, BSTR bstrSignId,
                                                           BSTR* result) {
-    return xmlToText({XmlRequest::kDigest, DataForm::kFile, bstrXMLFilePath, bstrSignId}, result);
+    return xmlToText({XmlRequest::kDigest, {DataForm::kFile, bstrXMLFilePath}, SignatureId{bstrSignId}},
+                     result);
 }
 
 HRESULT YQXQXVELACryptATL::VELA_XMLSignTemplateDigest(BSTR bstrPIN, BSTR bstrXML, BSTR bstrSignId, int iFlags,
                                                       BSTR* result) {
-    return xmlToText({XmlRequest::kSignDigested, DataForm::kBase64, bstrXML, bstrSignId, iFlags, bstrPIN},
-                     result);
+    return xmlToText(
+        {XmlRequest::kSignDigested, {DataForm::kBase64, bstrXML}, SignatureId{bstrSignId}, iFlags, bstrPIN},
+        result);
 }
 
 HRESULT YQXQXVELACryptATL::VELA_XMLSignTemplateDigest2File(BSTR bstrPIN, BSTR bstrXML,
                                                            BSTR bstrOutXMLFilePath, BSTR bstrSignId,
                                                            int iFlags, LONG* result) {
-    return xmlToFile({XmlRequest::kSignDigested, DataForm::kBase64, bstrXML, bstrSignId, iFlags, bstrPIN},
-                     bstrOutXMLFilePath, result);
+    return xmlToFile(
+        {XmlRequest::kSignDigested, {DataForm::kBase64, bstrXML}, SignatureId{bstrSignId}, iFlags, bstrPIN},
+        bstrOutXMLFilePath, result);
 }
 
 HRESULT YQXQXVELACryptATL::VELA_XMLSignTemplateDigestUpdate(BSTR bstrXML, BSTR bstrSignId, int iFlags,
                                                             BSTR* result) {
-    return xmlToText({XmlRequest::kSignDigestedKept, DataForm::kBase64, bstrXML, bstrSignId, iFlags}, result);
+    return xmlToText(
+        {XmlRequest::kSignDigestedKept, {DataForm::kBase64, bstrXML}, SignatureId{bstrSignId}, iFlags},
+        result);
 }
 
 }  // namespace vela
