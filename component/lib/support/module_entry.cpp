@@ -48,6 +48,26 @@ BOOL WINAPI recordedFree(DWORD slot) {
     return systems<decltype(&TlsFree)>("TlsFree")(slot);
 }
 
+/// Before the loader tells the runtime's thread-local storage callbacks that the DLL leaves, they hear that
+/// the unloading thread does: so the thread library closes the handles and frees the record that it made for
+/// this thread, and the records of thread-local variables go, which nothing would free otherwise.
+void NTAPI beforeTheRuntimeLeaves(void* module, DWORD reason, void* processEnds) {
+    if (reason != DLL_PROCESS_DETACH || processEnds) return;
+    const auto* base = static_cast<const std::uint8_t*>(module);
+    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& entry = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_TLS];
+    const auto* directory = reinterpret_cast<const IMAGE_TLS_DIRECTORY*>(base + entry.VirtualAddress);
+    const auto* callback = reinterpret_cast<const PIMAGE_TLS_CALLBACK*>(directory->AddressOfCallBacks);
+    for (; *callback; ++callback) {
+        if (*callback != beforeTheRuntimeLeaves) (*callback)(module, DLL_THREAD_DETACH, nullptr);
+    }
+}
+
+// Its place sorts before those of the runtime's callbacks.
+extern "C" __attribute__((section(".CRT$XLAA"), used)) const PIMAGE_TLS_CALLBACK velaFirstTlsCallback =
+    beforeTheRuntimeLeaves;
+
 void freeHeldSlots() {
     const auto free = systems<decltype(&TlsFree)>("TlsFree");
     for (DWORD word = 0; word < kSlots / kBitsAWord; ++word) {
