@@ -114,7 +114,10 @@ TEST_F(Leaks, EachCardOperationLoadsAndUnloadsTheModuleAndLeavesNothing) {
     const int loadsBefore = pc.faults.loads();
     const Footprint before = footprint();
     int failures = 0;
-    for (int i = 0; i < repeats(700, 2000); ++i) failures += sign() != 0;
+    for (int i = 0; i < repeats(700, 2000); ++i) {
+        const int code = sign();
+        if (code != 0 && ++failures == 1) ADD_FAILURE() << "VELA_SignData gave " << code << " in call " << i;
+    }
     for (int calls = 0; calls < 500; calls += kTokenCalls) failures += tokenCalls();
     EXPECT_EQ(failures, 0);
     EXPECT_GE(pc.faults.loads() - loadsBefore, repeats(700, 2000) + 400);

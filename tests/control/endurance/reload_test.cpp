@@ -19,18 +19,21 @@ TEST(Reload, EachLoadAndEachSignatureLeaveTheProcessAsItWas) {
     const std::string cert = rig::readFile(pki("rsa-enc.pem"));
     const std::string filing = Template{}.text();
     int failures = 0;
+    const auto expect = [&](bool holds, const char* what) {
+        if (!holds && ++failures == 1) ADD_FAILURE() << what << " failed first, in cycle " << pc.faults.loads();
+    };
     const auto cycle = [&] {
         {
             const Library bare{LoadLibraryW(rig::controlPath().c_str())};
-            failures += !bare;
+            expect(bare != nullptr, "LoadLibrary");
         }
         {
             rig::Page page;
-            failures += page.code("VELA_SignData", kPin, "text", "UTF8", 0x400, 4) != 0;
-            failures += page.code("VELA_EncryptByCert", cert, "text", 2) != 0;
-            failures += page.code("VELA_XMLCalcTemplateDigest", filing, "sig") != 0;
+            expect(page.code("VELA_SignData", kPin, "text", "UTF8", 0x400, 4) == 0, "VELA_SignData");
+            expect(page.code("VELA_EncryptByCert", cert, "text", 2) == 0, "VELA_EncryptByCert");
+            expect(page.code("VELA_XMLCalcTemplateDigest", filing, "sig") == 0, "VELA_XMLCalcTemplateDigest");
         }
-        failures += rig::controlIsLoaded();
+        expect(!rig::controlIsLoaded(), "FreeLibrary");
     };
     for (int warmUp = 0; warmUp < 3; ++warmUp) cycle();
     const Footprint before = footprint();
