@@ -88,8 +88,8 @@ void replay(const std::vector<rig::RecordedCall>& calls) {
             const bool hasValue = recorded.length != rig::kNothing;
             values.emplace_back(recorded.value.begin(), recorded.value.end());
             values.back().resize(hasValue ? recorded.length : 0);
-            attributes.push_back({recorded.type, hasValue ? values.back().data() : nullptr,
-                                  hasValue ? recorded.length : 0});
+            attributes.push_back(
+                {recorded.type, hasValue ? values.back().data() : nullptr, hasValue ? recorded.length : 0});
         }
         CK_ULONG length = call.outputLength == rig::kNothing ? 0 : call.outputLength;
         std::vector<CK_BYTE> output(length + 1);

@@ -105,7 +105,8 @@ public:
         signData();
         const std::vector<rig::RecordedCall> calls = pc_.faults.stopRecording();
         std::printf("VELA_SignData makes %zu calls into the card's module:", calls.size());
-        for (const rig::RecordedCall& call : calls) std::printf(" %s", rig::kFaultFunctions.at(call.function).data());
+        for (const rig::RecordedCall& call : calls)
+            std::printf(" %s", rig::kFaultFunctions.at(call.function).data());
         std::printf("\n");
         compare("VELA_SignData, 1 KB", 1.05, 31, signData, [&] { replay(calls); });
         compare("  beside the older floor", 1.15, 31, signData, [] {

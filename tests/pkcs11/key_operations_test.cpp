@@ -80,8 +80,9 @@ TEST_F(KeyOperationsTest, ALengthQueryOrABufferThatIsTooSmallReachesNoOperation)
         faults_.reset();
         QXXP11_Object located = key;
         CK_ULONG length = 0;
-        EXPECT_EQ(operation(session_, &located, bytesOf(block).data(), countOf(block), nullptr, &length, nullptr),
-                  kOk);
+        EXPECT_EQ(
+            operation(session_, &located, bytesOf(block).data(), countOf(block), nullptr, &length, nullptr),
+            kOk);
         EXPECT_EQ(length, 256u);
         EXPECT_EQ(run(operation, key, block, nullptr, 255), kP11BufferTooSmall);
         EXPECT_EQ(faults_.calls(function), 0) << function;

@@ -39,28 +39,25 @@ CK_RV prepare(const QXXP11_Session& session, QXXP11_Object& key) {
 CK_RV largestResult(const QXXP11_Session& session, const QXXP11_Object& key, const CK_MECHANISM& mechanism,
                     CK_ULONG& length) {
     const auto* detail = detailOf<QXXP11_PublicKeyDetail>(key);
-    AttributeValue value;
+    const AttributeReader reader{session, key.handle};
     if (mechanism.mechanism == CKM_ECDSA) {
-        if (detail && !detail->ecParams.empty()) value = detail->ecParams;
-        else QX_TRY(AttributeReader(session, key.handle).read({{CKA_EC_PARAMS, &value}}));
-        const int curve = curveFromOid(value);
-        const auto* named = std::ranges::find(kNamedCurves, curve, &NamedCurve::nid);
-        if (named == std::end(kNamedCurves)) return CKR_DOMAIN_PARAMS_INVALID;
-        length = 2 * static_cast<CK_ULONG>((named->bits + 7) / 8);
+        AttributeValue ecParams = detail ? detail->ecParams : AttributeValue{};
+        if (ecParams.empty()) QX_TRY(reader.read({{CKA_EC_PARAMS, &ecParams}}));
+        const auto* curve = std::ranges::find(kNamedCurves, curveFromOid(ecParams), &NamedCurve::nid);
+        if (curve == std::end(kNamedCurves)) return CKR_DOMAIN_PARAMS_INVALID;
+        length = 2 * static_cast<CK_ULONG>((curve->bits + 7) / 8);
         return CKR_OK;
     }
-    if (detail && !detail->modulus.empty()) {
-        length = countOf(detail->modulus);
-        return CKR_OK;
-    }
-    QX_TRY(AttributeReader(session, key.handle).readLengths({{CKA_MODULUS, &value}}));
-    length = countOf(value);
+    AttributeValue modulus = detail ? detail->modulus : AttributeValue{};
+    if (modulus.empty()) QX_TRY(reader.readLengths({{CKA_MODULUS, &modulus}}));
+    length = countOf(modulus);
     return length ? CKR_OK : CKR_KEY_TYPE_INCONSISTENT;
 }
 
 /// Each call with room for the result reaches the token's operation once. A length query, or a buffer that
-/// is too small for the key, is answered without it: the token would have to finish the operation it had
-/// started, and a key that asks for the PIN at every use would ask for nothing.
+/// is too small for the key, is answered without it: the token would then have to finish the operation that
+/// it had begun, signing or decrypting for nothing, and a key that asks for the PIN at each use would ask
+/// twice.
 CK_RV perform(const QXXP11_Session& session, const Operation& operation, const QXXP11_Object& key,
               CK_MECHANISM mechanism, ByteView in, std::uint8_t* out, CK_ULONG& outLen, CallSite site = {}) {
     CK_ULONG largest = 0;
@@ -118,8 +115,7 @@ int encryptOnToken(QXXP11_Session& session, QXXP11_Object& key, CK_MECHANISM mec
                    std::uint8_t* out, CK_ULONG& outLen) {
     return withSession("QXXP11_Encrypt", &session, [&]() -> CK_RV {
         QX_TRY(prepare(session, key));
-        if (key.kind == kObjectPublicKey)
-            return perform(session, kEncrypt, key, mechanism, in, out, outLen);
+        if (key.kind == kObjectPublicKey) return perform(session, kEncrypt, key, mechanism, in, out, outLen);
 
         // What is signed is no secret: the signature gives it away.
         qxlog_hexdump(kLogDebug, "Encrypting Data", in.data(), lengthOf(in));
@@ -133,8 +129,7 @@ int decryptOnToken(QXXP11_Session& session, QXXP11_Object& key, CK_MECHANISM mec
                    std::uint8_t* out, CK_ULONG& outLen) {
     return withSession("QXXP11_Decrypt", &session, [&]() -> CK_RV {
         QX_TRY(prepare(session, key));
-        if (key.kind == kObjectPublicKey)
-            return perform(session, kRecover, key, mechanism, in, out, outLen);
+        if (key.kind == kObjectPublicKey) return perform(session, kRecover, key, mechanism, in, out, outLen);
 
         const CK_RV rv = perform(session, kDecrypt, key, mechanism, in, out, outLen);
         QX_DEBUG("test ulErr = %d", static_cast<int>(rv));

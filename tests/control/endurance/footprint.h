@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <span>
@@ -50,6 +51,16 @@ inline Footprint footprint() {
     held.firstFreeThreadSlot = TlsAlloc();
     TlsFree(held.firstFreeThreadSlot);
     return held;
+}
+
+/// Prints how much each count rose from `before` to `after`, for the figures of a run.
+inline void printGrowth(const char* what, const Footprint& before, const Footprint& after) {
+    const auto rise = [](std::size_t from, std::size_t to) {
+        return static_cast<long long>(to) - static_cast<long long>(from);
+    };
+    std::printf("%s: %+lld bytes, %+lld handles, %+lld thread slots\n", what,
+                rise(before.heapBytes, after.heapBytes), rise(before.handles, after.handles),
+                rise(before.firstFreeThreadSlot, after.firstFreeThreadSlot));
 }
 
 /// The short count, which is more than a process could once bear, or with VELA_SOAK set (`make soak`) the

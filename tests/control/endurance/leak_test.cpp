@@ -1,7 +1,5 @@
 // Nothing stays behind that should not: no memory, no handle, and no secret in the log.
 
-#include <cstdio>
-
 #include "control/endurance/footprint.h"
 #include "control/methods/filing.h"
 #include "control/methods/helpers.h"
@@ -51,18 +49,14 @@ protected:
         return count;
     }
 
-    /// Thread slots and handles as they were, and the heap too but for what the static thread library keeps of
-    /// each load of the card's module.
+    /// Thread slots and handles as they were, and the heap too but for what the static thread library keeps
+    /// of each load of the card's module.
     static void expectFlat(const Footprint& before, int moduleLoads) {
         const Footprint after = footprint();
         EXPECT_EQ(after.firstFreeThreadSlot, before.firstFreeThreadSlot);
         EXPECT_EQ(after.handles, before.handles);
         EXPECT_LE(after.heapBytes, before.heapBytes + moduleLoads * kThreadLibraryBytesACardModule) << after;
-        std::printf("%d loads of the card's module: %+lld bytes, %+lld handles, %+lld thread slots\n",
-                    moduleLoads, static_cast<long long>(after.heapBytes) - static_cast<long long>(before.heapBytes),
-                    static_cast<long long>(after.handles) - static_cast<long long>(before.handles),
-                    static_cast<long long>(after.firstFreeThreadSlot) -
-                        static_cast<long long>(before.firstFreeThreadSlot));
+        printGrowth((std::to_string(moduleLoads) + " loads of the card's module").c_str(), before, after);
     }
 
     const std::string cert_ = pem("rsa-enc");

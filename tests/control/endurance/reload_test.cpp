@@ -1,5 +1,3 @@
-#include <cstdio>
-
 #include "control/endurance/footprint.h"
 #include "control/methods/filing.h"
 #include "control/methods/helpers.h"
@@ -20,7 +18,8 @@ TEST(Reload, EachLoadAndEachSignatureLeaveTheProcessAsItWas) {
     const std::string filing = Template{}.text();
     int failures = 0;
     const auto expect = [&](bool holds, const char* what) {
-        if (!holds && ++failures == 1) ADD_FAILURE() << what << " failed first, in cycle " << pc.faults.loads();
+        if (!holds && ++failures == 1)
+            ADD_FAILURE() << what << " failed first, in cycle " << pc.faults.loads();
     };
     const auto cycle = [&] {
         {
@@ -45,10 +44,7 @@ TEST(Reload, EachLoadAndEachSignatureLeaveTheProcessAsItWas) {
     EXPECT_EQ(after.firstFreeThreadSlot, before.firstFreeThreadSlot);
     EXPECT_EQ(after.handles, before.handles);
     EXPECT_LE(after.heapBytes, before.heapBytes + kCycles * kThreadLibraryBytesAControl) << after;
-    std::printf("%d cycles: %+lld bytes, %+lld handles, %+lld thread slots\n", kCycles,
-                static_cast<long long>(after.heapBytes) - static_cast<long long>(before.heapBytes),
-                static_cast<long long>(after.handles) - static_cast<long long>(before.handles),
-                static_cast<long long>(after.firstFreeThreadSlot) - static_cast<long long>(before.firstFreeThreadSlot));
+    printGrowth((std::to_string(kCycles) + " cycles").c_str(), before, after);
 }
 
 }  // namespace

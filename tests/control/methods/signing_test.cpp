@@ -130,8 +130,8 @@ TEST_F(Signing, EachSignatureAndDecryptionReachesTheCardOnce) {
     } cases[] = {
         {"VELA_SignData", [&] { return page.code("VELA_SignData", kPin, "text", "UTF8", 0x400, kSha256); },
          "C_Sign"},
-        {"VELA_PureSign", [&] { return page.code("VELA_PureSign", kPin, "text", "UTF8", 0, 0x10000 | kSha256); },
-         "C_Sign"},
+        {"VELA_PureSign",
+         [&] { return page.code("VELA_PureSign", kPin, "text", "UTF8", 0, 0x10000 | kSha256); }, "C_Sign"},
         {"VELA_SignDataUpdate",
          [&] {
              const int opened = page.code("VELA_SignInit", kPin, 0);
