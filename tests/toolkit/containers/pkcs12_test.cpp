@@ -152,7 +152,8 @@ TEST_F(Pkcs12Creation, OpensslOpensIt) {
 TEST_F(Pkcs12Creation, WithoutAPasswordOpensWithTheEmptyOne) {
     ASSERT_EQ(create(privateKey("leaf"), nullptr), kOk);
     const std::string contents = opensslOpens(der(), "");
-    for (const char* file : {"leaf.key", "leaf.pem"}) EXPECT_THAT(contents, HasSubstr(rig::readFile(pki(file)))) << file;
+    for (const char* file : {"leaf.key", "leaf.pem"})
+        EXPECT_THAT(contents, HasSubstr(rig::readFile(pki(file)))) << file;
     EXPECT_EQ(QXXCrypt_P12Unpack(decode(kHandlePkcs12, der()).get(), "", 0), kOk);
 }
 

@@ -179,7 +179,8 @@ TEST(Compose, WrapsASignatureValueThatOpensslVerifies) {
     };
     for (const auto& [flags, detached, signer] : cases) {
         ASSERT_EQ(generate(cert, flags | kSignAttributes, kHashSha256), kOk);
-        EXPECT_EQ(cms("-verify -inform DER -CAfile " + pki("ca.pem") + signer, derOf(made), detached), kContent);
+        EXPECT_EQ(cms("-verify -inform DER -CAfile " + pki("ca.pem") + signer, derOf(made), detached),
+                  kContent);
         EXPECT_TRUE(holdsHex(derOf(made), toHex(value.text())));
         EXPECT_EQ(certificatesIn(made), flags ? "" : certificatesNamed({"rsa"}));
     }
@@ -188,13 +189,14 @@ TEST(Compose, WrapsASignatureValueThatOpensslVerifies) {
 }
 
 int codeSign(const char* key, const HandlePtr& store, HandlePtr& signature) {
-    return QXXCrypt_CodeSignHash(certificate("leaf").get(), privateKey(key).get(), store.get(), kContent.data(),
-                                 lengthOf(kContent), 0, "Program", "https://example.com", kHashSha256,
-                                 outPtr(signature));
+    return QXXCrypt_CodeSignHash(certificate("leaf").get(), privateKey(key).get(), store.get(),
+                                 kContent.data(), lengthOf(kContent), 0, "Program", "https://example.com",
+                                 kHashSha256, outPtr(signature));
 }
 
 /// The signature, once `openssl` has verified it over the hash up to one of these certificates.
-const HandlePtr& verifiedByOpenssl(const HandlePtr& signature, std::initializer_list<const char*> trusted = {"ca"}) {
+const HandlePtr& verifiedByOpenssl(const HandlePtr& signature,
+                                   std::initializer_list<const char*> trusted = {"ca"}) {
     const rig::TempDir dir;
     rig::writeFile(dir / "signature", derOf(signature));
     rig::writeFile(dir / "hash", kContent);

@@ -82,7 +82,8 @@ TEST(Pem, WalksFromBlockToBlock) {
 
     const std::string headed = armoured("A", "Proc-Type: 4,ENCRYPTED\r\n\r\nQUJD");
     cursor = headed.data();
-    EXPECT_EQ(qxxCrypt_PEMNextBlock(&cursor, headed.data() + headed.size(), "A", outPtr(data), &size), kBadBase64);
+    EXPECT_EQ(qxxCrypt_PEMNextBlock(&cursor, headed.data() + headed.size(), "A", outPtr(data), &size),
+              kBadBase64);
     EXPECT_EQ(cursor, headed.data());
 }
 

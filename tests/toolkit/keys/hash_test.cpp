@@ -66,7 +66,8 @@ TEST(DigestInfo, HasThePrefixOfRfc8017) {
     }
     for (const int id : {static_cast<int>(kHashDefault), -1, std::numeric_limits<int>::min()}) {
         ASSERT_EQ(qxxCrypt_EncodeDigestInfo(digest.data(), 20, id, outPtr(der), &length), kOk) << id;
-        EXPECT_EQ(textOf(der.get(), length), fromHex("3021300906052B0E03021A05000414") + digest.substr(0, 20));
+        EXPECT_EQ(textOf(der.get(), length),
+                  fromHex("3021300906052B0E03021A05000414") + digest.substr(0, 20));
     }
 }
 

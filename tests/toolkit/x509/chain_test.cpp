@@ -250,7 +250,8 @@ TEST_F(Chain, CrlThatCannotBeUsedAboveTheEndEntityIsNoCrlUnlessItRevokes) {
     const std::string clean = issueCrl({.issuer = &middle_});
     const std::pair<std::string, int> cases[] = {
         {issueCrl({.issuer = &root_, .extensions = {kIssuerKeyId, kUnknownCritical}}), kOk},
-        {issueCrl({.issuer = &root_, .revoked = {{&middle_, 2}}, .extensions = {kIssuerKeyId, kUnknownCritical}}),
+        {issueCrl(
+             {.issuer = &root_, .revoked = {{&middle_, 2}}, .extensions = {kIssuerKeyId, kUnknownCritical}}),
          kCertRevoked + 2},
     };
     for (const auto& row : cases) EXPECT_EQ(verifyWith(clean + row.first), row.second) << &row - cases;

@@ -118,7 +118,8 @@ int qxxCrypt_EncodeDigestInfo(const void* digest, int length, int hashId, char**
         if (!isRange(digest, length) || !out || !outLength) return kBadArgument;
         if (hashId > kHashSha512) return kBadArgument;
         Bytes der;
-        QX_TRY(encodeDigestInfo(hashById(hashId < 0 ? kHashSha1 : hashId)->nid, bytesOf(digest, length), der));
+        QX_TRY(
+            encodeDigestInfo(hashById(hashId < 0 ? kHashSha1 : hashId)->nid, bytesOf(digest, length), der));
         return writeBlock(der, out, outLength);
     });
 }

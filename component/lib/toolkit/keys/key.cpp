@@ -19,7 +19,7 @@ constexpr char kLogSource[] = "QXCryptASN1Method";
 constexpr char kPrivateKeyLabels[] = "RSA PRIVATE KEY;DSA PUBLIC KEY;EC PRIVATE KEY";
 constexpr char kPublicKeyLabels[] = "PUBLIC KEY;RSA PUBLIC KEY;DSA PUBLIC KEY";
 
-/// The key types that have a PEM form of their own, labelled with the type's name. Others are written as PKCS#8.
+/// The key types with a PEM form of their own, labelled with the type's name. Others are written as PKCS#8.
 constexpr int kTraditionalTypes[] = {EVP_PKEY_RSA, EVP_PKEY_EC, EVP_PKEY_DSA};
 
 int wrapKey(KeyPtr key, QXXCryptHandleType type, const QXXCryptASN1Method* method,

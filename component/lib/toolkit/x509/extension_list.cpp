@@ -65,8 +65,8 @@ std::string oneLine(const X509_NAME* name) {
         const std::string_view pair = text.data();
         const auto equals = pair.find('=');
         if (equals == pair.npos) break;
-        const std::string piece = '/' + oidShortName(X509_NAME_ENTRY_get_object(attribute)) +
-                                  std::string{pair.substr(equals)};
+        const std::string piece =
+            '/' + oidShortName(X509_NAME_ENTRY_get_object(attribute)) + std::string{pair.substr(equals)};
         if (line.size() + piece.size() >= kDirNameSize) break;
         line += piece;
     }

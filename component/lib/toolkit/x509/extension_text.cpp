@@ -35,7 +35,7 @@ Text accessLocation(const Attr& descriptions) {
 
 Text crlLocation(const Attr& points) {
     return !points.items.empty() && points.items.front().name == "fullname" ? valueAt(points, {0, 0})
-                                                                             : std::nullopt;
+                                                                            : std::nullopt;
 }
 
 Text policy(const Attr& policies) {
