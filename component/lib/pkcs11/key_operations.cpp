@@ -54,25 +54,14 @@ CK_RV largestResult(const QXXP11_Session& session, const QXXP11_Object& key, con
     return length ? CKR_OK : CKR_KEY_TYPE_INCONSISTENT;
 }
 
-/// Each call with room for the result reaches the token's operation once. A length query, or a buffer that
-/// is too small for the key, is answered without it: the token would then have to finish the operation that
-/// it had begun, signing or decrypting for nothing, and a key that asks for the PIN at each use would ask
-/// twice.
-CK_RV perform(const QXXP11_Session& session, const Operation& operation, const QXXP11_Object& key,
-              CK_MECHANISM mechanism, ByteView in, std::uint8_t* out, CK_ULONG& outLen, CallSite site = {}) {
-    CK_ULONG largest = 0;
-    QX_TRY(largestResult(session, key, mechanism, largest));
-    if (!out || outLen < largest) {
-        const bool isQuery = !out;
-        outLen = largest;
-        return isQuery ? CKR_OK : reported(operation.runName, CKR_BUFFER_TOO_SMALL, site);
-    }
-
+/// Starts and runs the operation inside the lock, into `out` of `outLen` bytes.
+CK_RV runOnToken(const QXXP11_Session& session, const Operation& operation, CK_OBJECT_HANDLE key,
+                 CK_MECHANISM mechanism, ByteView in, std::uint8_t* out, CK_ULONG& outLen, CallSite site) {
     const auto run = [&](std::uint8_t* buffer, CK_ULONG& length) {
         return call(session, operation.run, asInput(in.data()), countOf(in), buffer, &length);
     };
     const auto lock = lockModules();
-    QX_TRY(reported(operation.initName, call(session, operation.init, &mechanism, key.handle), site));
+    QX_TRY(reported(operation.initName, call(session, operation.init, &mechanism, key), site));
     const CK_ULONG capacity = outLen;
     const CK_RV rv = reported(operation.runName, run(out, outLen), site);
     if (rv == CKR_BUFFER_TOO_SMALL) {
@@ -83,6 +72,21 @@ CK_RV perform(const QXXP11_Session& session, const Operation& operation, const Q
         run(discarded.data(), length);
     }
     return rv == CKR_OK && outLen > capacity ? CKR_BUFFER_TOO_SMALL : rv;
+}
+
+/// Each call with room for the result reaches the token's operation once. A length query, or a buffer that
+/// is too small for the key, is answered without it: the token would then have to finish the operation that
+/// it had begun, signing or decrypting for nothing, and a key that asks for the PIN at each use would ask
+/// twice.
+CK_RV perform(const QXXP11_Session& session, const Operation& operation, const QXXP11_Object& key,
+              CK_MECHANISM mechanism, ByteView in, std::uint8_t* out, CK_ULONG& outLen, CallSite site = {}) {
+    CK_ULONG largest = 0;
+    QX_TRY(largestResult(session, key, mechanism, largest));
+    if (out && outLen >= largest)
+        return runOnToken(session, operation, key.handle, mechanism, in, out, outLen, site);
+    const bool isQuery = !out;
+    outLen = largest;
+    return isQuery ? CKR_OK : reported(operation.runName, CKR_BUFFER_TOO_SMALL, site);
 }
 
 CK_MECHANISM rsaMechanism(const QXXP11_OAEPParams* oaep) {
