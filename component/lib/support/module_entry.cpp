@@ -7,8 +7,8 @@
 // TlsFree of the DLL comes here, because this file defines their import pointers, which the linker then takes
 // in place of the system's. The slots that are still held when the runtime has finished its own unload work
 // are freed, and so is the reserve; at the end of the process nothing is, as the process takes all with it.
-// Earlier in the unload, the runtime hears that the unloading thread leaves, so that the thread library closes
-// the two handles of its record of that thread.
+// Earlier in the unload, the runtime hears that the unloading thread leaves, so that the thread library
+// closes the two handles of its record of that thread.
 //
 // Link it into the DLL itself, not through a library, and make VelaModuleEntry the entry point (see
 // vela_module in cmake/targets.cmake).

@@ -48,7 +48,7 @@ int QXXCrypt_CertGetSubject(const QXXCryptHandle* hCert, int flags, char** out) 
         const X509_NAME* subject = X509_get_subject_name(cert);
         if (flags == 0) return qxxCrypt_NameToText(subject, 0, out);
         if (X509_NAME_entry_count(subject) == 0) return kCallFailed;
-        return writeWholeText(out, chosenAttribute(subject, flags));
+        return writeTextSpellingNul(out, chosenAttribute(subject, flags));
     });
 }
 

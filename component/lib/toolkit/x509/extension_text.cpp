@@ -105,19 +105,19 @@ int writeListText(const X509* cert, int kind, char** out) {
     Attr extension;
     QX_TRY(readCertExtension(cert, entry->extension, extension, nullptr));
     const Text text = entry->format(extension);
-    return text ? writeWholeText(out, *text) : kMalformedData;
+    return text ? writeTextSpellingNul(out, *text) : kMalformedData;
 }
 
 int writeKeyUsage(const X509* cert, char** out) {
     int bits = 0;
     QX_TRY(qxxCrypt_GetKeyUsageBits(cert, &bits));
-    return writeWholeText(out, std::to_string(bits));
+    return writeTextSpellingNul(out, std::to_string(bits));
 }
 
 int writeMerchantId(const QXXCryptHandle* hCert, char** out) {
     OwnedBlob id;
     QX_TRY(QXXCrypt_CertGetUnknownExtension(hCert, "appleMerchantID", 0, &id));
-    return writeWholeText(out, id.text());
+    return writeTextSpellingNul(out, id.text());
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ int qxxCrypt_NameToText(const X509_NAME* name, int /*reserved*/, char** out) {
             if (i > 0) text += "\r\n";
             text += oidShortName(X509_NAME_ENTRY_get_object(attribute)) + '=' + attributeValue(attribute);
         }
-        return writeWholeText(out, text);
+        return writeTextSpellingNul(out, text);
     });
 }
 
@@ -44,7 +44,7 @@ std::string attributeValue(const X509_NAME_ENTRY* attribute) {
     return std::string{textOf(utf8.get(), length)};
 }
 
-int writeWholeText(char** out, std::string_view text) {
+int writeTextSpellingNul(char** out, std::string_view text) {
     std::string whole;
     for (const char character : text) {
         if (character == '\0') {

@@ -21,6 +21,6 @@ std::string attributeValue(const X509_NAME_ENTRY* attribute);
 
 /// Hands out a text that comes from a certificate, as writeText does. A NUL in it is spelled "\00", as it
 /// would hide the rest from the caller.
-int writeWholeText(char** out, std::string_view text);
+int writeTextSpellingNul(char** out, std::string_view text);
 
 }  // namespace vela
