@@ -63,15 +63,19 @@ public:
     }
 
 private:
-    /// An IV given to the init is as long as the cipher's, whatever the handle was made with.
+    /// A GCM nonce is as long as the handle's; any other IV as long as the cipher's, whatever the handle was
+    /// made with.
+    int ivLength() const { return isGcm() ? lengthOf(state_.iv) : EVP_CIPHER_get_iv_length(state_.cipher); }
+
+    /// The IV given to the start, else the handle's, at ivLength.
     SecretBytes ivOfMessage(const void* given) const {
-        const int needed = isGcm() ? lengthOf(state_.iv) : EVP_CIPHER_get_iv_length(state_.cipher);
-        SecretBytes iv = state_.iv;
+        const int length = ivLength();
         if (given) {
-            const ByteView bytes = bytesOf(given, needed);
-            iv.assign(bytes.begin(), bytes.end());
+            const ByteView bytes = bytesOf(given, length);
+            return {bytes.begin(), bytes.end()};
         }
-        iv.resize(needed);
+        SecretBytes iv = state_.iv;
+        iv.resize(length);
         return iv;
     }
 
