@@ -7,6 +7,7 @@
 #include "toolkit/x509/object_signature.h"
 #include "toolkit/x509/raw_extension.h"
 #include "toolkit/x509/sequence_field.h"
+#include "toolkit/x509/signed_encoding.h"
 
 namespace vela {
 namespace {
@@ -33,8 +34,7 @@ X509_EXTENSIONS*& extensionsOf(X509* cert) {
 
 int finishExtension(X509* cert) {
     if (!X509_set_version(cert, X509_VERSION_3)) return kCallFailed;
-    // OpenSSL has not seen the change, and would go on using the bytes that it decoded.
-    i2d_re_X509_tbs(cert, nullptr);
+    encodeAfresh(cert);
     return kOk;
 }
 

@@ -3,24 +3,18 @@
 #include "toolkit/core/asn1_method.h"
 #include "toolkit/keys/key.h"
 #include "toolkit/x509/object_signature.h"
+#include "toolkit/x509/signed_encoding.h"
 
 namespace vela {
 namespace {
-
-/// OpenSSL would go on using the bytes that it decoded, even after a field has been changed.
-X509* decodeEditable(X509** reused, const std::uint8_t** cursor, long length) {
-    X509* cert = d2i_X509(reused, cursor, length);
-    if (cert) i2d_re_X509_tbs(cert, nullptr);
-    return cert;
-}
 
 int qxxCrypt_ASN1_EncodeCert(const QXXCryptHandle* handle, QXXCryptBlob* out, int flags, const void* extra) {
     return encodeHandle(handle, out, flags, i2d_X509, labelIfAsked(extra, "CERTIFICATE"));
 }
 
 int qxxCrypt_ASN1_DecodeCert(QXXCryptHandle** out, const void* data, int length, int flags, const void*) {
-    return decodeHandle<CertPtr>(out, data, length, flags, decodeEditable, "CERTIFICATE;X509 CERTIFICATE",
-                                 kNotCertificate);
+    return decodeHandle<CertPtr>(out, data, length, flags, decodeEditable<X509, d2i_X509>,
+                                 "CERTIFICATE;X509 CERTIFICATE", kNotCertificate);
 }
 
 SignedParts partsOf(const QXXCryptHandle* handle) {
@@ -31,7 +25,7 @@ SignedParts partsOf(const QXXCryptHandle* handle) {
 }
 
 int qxxCrypt_ASN1_SignCert(QXXCryptHandle* handle, const QXXCryptHandle* hKey, int hashId) {
-    i2d_re_X509_tbs(static_cast<X509*>(handle->object), nullptr);
+    encodeAfresh(static_cast<X509*>(handle->object));
     return signParts(partsOf(handle), hKey, hashId);
 }
 

@@ -3,6 +3,7 @@
 #include "toolkit/core/asn1_method.h"
 #include "toolkit/x509/object_signature.h"
 #include "toolkit/x509/sequence_field.h"
+#include "toolkit/x509/signed_encoding.h"
 
 namespace vela {
 namespace {
@@ -25,7 +26,7 @@ SignedParts partsOf(const QXXCryptHandle* handle) {
 }
 
 int qxxCrypt_ASN1_SignCRL(QXXCryptHandle* handle, const QXXCryptHandle* hKey, int hashId) {
-    i2d_re_X509_CRL_tbs(static_cast<X509_CRL*>(handle->object), nullptr);
+    encodeAfresh(static_cast<X509_CRL*>(handle->object));
     return signParts(partsOf(handle), hKey, hashId);
 }
 

@@ -6,6 +6,7 @@
 #include "toolkit/x509/name_parser.h"
 #include "toolkit/x509/object_signature.h"
 #include "toolkit/x509/sequence_field.h"
+#include "toolkit/x509/signed_encoding.h"
 
 namespace vela {
 namespace {
@@ -13,12 +14,12 @@ namespace {
 /// The place of the extensions in a TBSCertList.
 constexpr int kExtensionsField = 6;
 
-/// A whole setter. OpenSSL does not see every change, and would go on using the bytes that it decoded.
+/// A whole setter.
 template <class Change>
 int changeCrl(QXXCryptHandle* hCRL, Change change, CallSite site = {}) {
     const auto changeAndRefresh = [&](X509_CRL* crl) {
         QX_TRY(change(crl));
-        i2d_re_X509_CRL_tbs(crl, nullptr);
+        encodeAfresh(crl);
         return kOk;
     };
     return withObject<X509_CRL>(hCRL, "hCRL", changeAndRefresh, site);

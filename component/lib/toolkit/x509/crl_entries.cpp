@@ -8,6 +8,7 @@
 #include "toolkit/x509/certificate.h"
 #include "toolkit/x509/field_values.h"
 #include "toolkit/x509/revocation.h"
+#include "toolkit/x509/signed_encoding.h"
 
 namespace vela {
 namespace {
@@ -46,9 +47,12 @@ int qxxCrypt_CRLAddRevokedEntry(X509_CRL* crl, ASN1_INTEGER* serial, const char*
         if (!X509_CRL_set_version(crl, X509_CRL_VERSION_2)) return kCallFailed;
     }
     X509_REVOKED* added = entry.release();
-    if (X509_CRL_add0_revoked(crl, added)) return kOk;
-    X509_REVOKED_free(added);
-    return kOutOfMemory;
+    if (!X509_CRL_add0_revoked(crl, added)) {
+        X509_REVOKED_free(added);
+        return kOutOfMemory;
+    }
+    encodeAfresh(crl);
+    return kOk;
 }
 
 int readEntry(const X509_REVOKED* entry, char* date, int& reason) {
@@ -107,7 +111,10 @@ int QXXCrypt_CRLAddCertRevoked(QXXCryptHandle* hCRL, const QXXCryptHandle* hCert
 
 int QXXCrypt_CRLSortRevoked(QXXCryptHandle* hCRL) {
     return withObject<X509_CRL>(hCRL, "hCRL", [](X509_CRL* crl) {
-        return entryCount(crl) == 0 || X509_CRL_sort(crl) ? kOk : kCallFailed;
+        if (entryCount(crl) == 0) return kOk;
+        if (!X509_CRL_sort(crl)) return kCallFailed;
+        encodeAfresh(crl);
+        return kOk;
     });
 }
 

@@ -3,16 +3,10 @@
 #include "toolkit/core/asn1_method.h"
 #include "toolkit/keys/hash.h"
 #include "toolkit/x509/object_signature.h"
+#include "toolkit/x509/signed_encoding.h"
 
 namespace vela {
 namespace {
-
-/// OpenSSL would go on using the bytes that it decoded, even after a field has been changed.
-X509_REQ* decodeEditable(X509_REQ** reused, const std::uint8_t** cursor, long length) {
-    X509_REQ* request = d2i_X509_REQ(reused, cursor, length);
-    if (request) i2d_re_X509_REQ_tbs(request, nullptr);
-    return request;
-}
 
 int qxxCrypt_ASN1_EncodeCertRequest(const QXXCryptHandle* handle, QXXCryptBlob* out, int flags,
                                     const void* extra) {
@@ -23,7 +17,7 @@ int qxxCrypt_ASN1_EncodeCertRequest(const QXXCryptHandle* handle, QXXCryptBlob* 
 
 int qxxCrypt_ASN1_DecodeCertRequest(QXXCryptHandle** out, const void* data, int length, int flags,
                                     const void*) {
-    return decodeHandle<RequestPtr>(out, data, length, flags, decodeEditable,
+    return decodeHandle<RequestPtr>(out, data, length, flags, decodeEditable<X509_REQ, d2i_X509_REQ>,
                                     "CERTIFICATE REQUEST;NEW CERTIFICATE REQUEST", kNotCertRequest);
 }
 
