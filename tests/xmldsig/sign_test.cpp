@@ -89,11 +89,11 @@ TEST(Signing, ComparesIdsAsValues) {
     }
 }
 
-TEST(Signing, TheEmptyUriLeavesOutEverySignatureAndMayKeepComments) {
+TEST(Signing, TheEmptyUriLeavesOutEverySignatureAndEveryComment) {
     const std::string other = signature(reference(""), "", "other");
     const Outcome outcome =
         sign(over(reference("") + reference("", {kEnveloped, kWithComments}), "<!--c-->" + other));
-    EXPECT_THAT(calls().digested, ElementsAre("<doc></doc>", "<doc><!--c--></doc>"));
+    EXPECT_THAT(calls().digested, ElementsAre("<doc></doc>", "<doc></doc>"));
     EXPECT_THAT(outcome.xml, HasSubstr(replaced(other, "\n", "\r\n")));
 }
 
