@@ -3,12 +3,16 @@
 //
 // VELA_TEMPLATES sets how many templates are made (300), VELA_TEMPLATE_SEED the first seed (1), and
 // VELA_TEMPLATE_SECONDS, when it is set, makes them for so long instead.
+#include <openssl/sha.h>
+
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <map>
 
+#include "support/hex.h"
 #include "xmldsig/generator.h"
 #include "xmldsig/helpers.h"
 
@@ -46,7 +50,7 @@ Outcome signedByEngine(const GeneratedTemplate& made, const SignOptions& options
 
 /// The other way: what xmlsec1 signs, our verifier accepts until it is altered.
 Verdict judgeTheirs(const GeneratedTemplate& made, const rig::TempDir& folder) {
-    Verdict verdict{.byXmlsec = true};
+    Verdict verdict{.byXmlsec = true, .fault = {}};
     const std::string theirs = xmlsecSigned(made.text, folder);
     const auto at = theirs.find(kSignedWord);
     if (at == theirs.npos) return verdict;
@@ -63,7 +67,7 @@ Verdict judgeTheirs(const GeneratedTemplate& made, const rig::TempDir& folder) {
 Verdict judgeOurs(const GeneratedTemplate& made, const rig::TempDir& folder) {
     const SignOptions options{.directory = folder.path()};
     const Outcome ours = signedByEngine(made, options);
-    Verdict verdict{.code = ours.code};
+    Verdict verdict{.code = ours.code, .fault = {}};
     const auto fault = [&](const std::string& what, const std::string& detail = "") {
         verdict.fault = what + "\n" + detail;
         return verdict;
@@ -158,6 +162,16 @@ TEST(GeneratedTemplates, WhatIsSignedVerifiesUntilItsTextIsAltered) {
     std::cout << "From seed " << first << ": ";
     tally.print(std::cout);
     EXPECT_EQ(tally.faults, 0);
+}
+
+// A seed names the same template on every platform, so that a failure can be replayed anywhere.
+TEST(GeneratedTemplates, AreTheSameOnEveryPlatform) {
+    std::string all;
+    for (std::uint32_t seed = 1; seed <= 50; ++seed) all += generateTemplate(seed).text;
+    std::array<std::uint8_t, SHA256_DIGEST_LENGTH> digest{};
+    SHA256(bytesOf(all).data(), all.size(), digest.data());
+    // It changes with the generator, and only so.
+    EXPECT_EQ(hexEncode(digest), "5E48EAA4B95EC9D86A4E0CDD214CAD07DF83BF8DB04588E964C8F3590685FCC9");
 }
 
 }  // namespace

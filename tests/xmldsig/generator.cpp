@@ -84,7 +84,10 @@ public:
         made_.twoPhases = dice_.oneIn(3);
         if (made_.twoPhases) note("two phases");
         if (!mustRefuse_) made_.outcomes.push_back(0);
-        made_.text = prolog() + serialized(*root_) + epilog();
+        // One draw after another: the operands of + may be evaluated in any order.
+        made_.text = prolog();
+        made_.text += serialized(*root_);
+        made_.text += epilog();
         if (encoding_.name) {
             made_.text = declaration(encoding_.name) + made_.text;
             if (std::string_view{encoding_.name} != "UTF-8")
@@ -404,7 +407,8 @@ private:
         if (commentFirst_ && out.find("<!--") == out.npos) out = "<!-- first -->\n" + out;
         const bool afterComment = out.find("<!--") != out.npos;
         if (afterComment) note("DOCTYPE after a comment");
-        out += doctypeOf(root_->name) + misc();
+        out += doctypeOf(root_->name);
+        out += misc();
         // Where the DOCTYPE is cut away, what it declared is missing.
         if (usesEntities_ && !defaults_ && !afterComment) mustRefuseWith(kXmlError);
         if (usesEntities_) note("entities");
