@@ -39,10 +39,11 @@ struct Verdict {
 };
 
 Outcome signedByEngine(const GeneratedTemplate& made, const SignOptions& options) {
-    if (!made.twoPhases) return sign(made.text, options);
-    // The first phase fills what the second keeps.
+    if (made.flow == GeneratedTemplate::kOnePass) return sign(made.text, options);
     const Outcome digested = digestPhase(made.text, options);
     if (digested.code != kOk) return digested;
+    if (made.flow == GeneratedTemplate::kOutsideSigner) return outsideSignerPhase(digested.xml, options);
+    // The first phase fills what the second keeps.
     SignOptions keeping = options;
     keeping.flags = kDsigKeepDigestValues;
     return signPhase(digested.xml, keeping);
@@ -171,7 +172,7 @@ TEST(GeneratedTemplates, AreTheSameOnEveryPlatform) {
     std::array<std::uint8_t, SHA256_DIGEST_LENGTH> digest{};
     SHA256(bytesOf(all).data(), all.size(), digest.data());
     // It changes with the generator, and only so.
-    EXPECT_EQ(hexEncode(digest), "5E48EAA4B95EC9D86A4E0CDD214CAD07DF83BF8DB04588E964C8F3590685FCC9");
+    EXPECT_EQ(hexEncode(digest), "B0A3453068191EA80D4DCCCC498D6E65279B4F99CECBF90235F9275AE4E14945");
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 namespace vela::xmltest {
 namespace {
 
-constexpr int kXmlError = 5080;
 /// Stands for a byte that no encoding has, until the text is in its encoding.
 constexpr std::string_view kInvalidByte = "@invalid@";
 
@@ -25,8 +24,8 @@ public:
     /// True once in `times`.
     bool oneIn(std::size_t times) { return below(times) == 0; }
 
-    template <class T>
-    const T& anyOf(std::span<const T> items) {
+    template <class T, std::size_t Extent>
+    const T& anyOf(std::span<T, Extent> items) {
         return items[below(items.size())];
     }
     const char* anyOf(std::initializer_list<const char*> items) {
@@ -76,13 +75,13 @@ public:
     }
 
     GeneratedTemplate make() {
+        made_.flow = static_cast<GeneratedTemplate::Flow>(dice_.below(3));
+        note(std::array{"one pass", "two phases", "outside signer"}[made_.flow]);
         prepareDoctype();
         std::vector<Prefix> prefixes;
         root_ = element(nullptr, 0, false, prefixes);
         placeSignature();
         placeSignedWord();
-        made_.twoPhases = dice_.oneIn(3);
-        if (made_.twoPhases) note("two phases");
         if (!mustRefuse_) made_.outcomes.push_back(0);
         // One draw after another: the operands of + may be evaluated in any order.
         made_.text = prolog();
@@ -347,6 +346,8 @@ private:
             if (dice_.oneIn(2)) {
                 references += reference("#k", false, dsig_);
                 note("Reference to the KeyInfo");
+                // The outside signer has signed the digest of the KeyInfo that is to be replaced.
+                if (made_.flow == GeneratedTemplate::kOutsideSigner) mustRefuseWith(kNotFound);
             }
         }
         const std::string method = dice_.oneIn(3) ? kWithComments : kC14n;
@@ -358,7 +359,44 @@ private:
                                 algorithm("SignatureMethod", kMore + "rsa-sha256") + references + "</" +
                                 dsig_ + "SignedInfo>\n<" + dsig_ + "SignatureValue></" + dsig_ +
                                 "SignatureValue>" + keyInfo + "</" + dsig_ + "Signature>";
+        if (dice_.oneIn(10)) spoil(signature);
         holder.content.emplace(holder.content.begin() + dice_.below(holder.content.size() + 1), signature);
+    }
+
+    /// A Reference that the readers take apart, whatever it is about.
+    std::string plainReference(const std::string& uri, const std::string& transform,
+                               const std::string& digest) {
+        const std::string& p = dsig_;
+        return "<" + p + "Reference URI=\"" + uri + "\"><" + p + "Transforms><" + p +
+               "Transform Algorithm=\"" + transform + "\"/></" + p + "Transforms><" + p +
+               "DigestMethod Algorithm=\"" + digest + "\"/><" + p + "DigestValue/></" + p + "Reference>";
+    }
+
+    /// Gives the Signature one fault, for which signing must fail with its code.
+    void spoil(std::string& signature) {
+        struct Fault {
+            const char* kind;
+            std::string from;
+            std::string to;
+            int code;
+        };
+        const std::string endOfSignedInfo = "</" + dsig_ + "SignedInfo>";
+        const Fault faults[] = {
+            {"a Reference to no Id", endOfSignedInfo,
+             plainReference("#nowhere", kC14n, kSha256) + endOfSignedInfo, 5050},
+            {"an unknown Transform", endOfSignedInfo,
+             plainReference("#" + root_->id, "urn:unknown", kSha256) + endOfSignedInfo, 5004},
+            {"an unknown DigestMethod", endOfSignedInfo,
+             plainReference("#" + root_->id, kC14n, kMore + "md5") + endOfSignedInfo, 7719},
+            {"an unknown CanonicalizationMethod", "REC-xml-c14n-20010315", "xml-exc-c14n", 7717},
+            {"an unknown SignatureMethod", "rsa-sha256", "ecdsa-sha256", 7718},
+            {"no SignatureValue", "<" + dsig_ + "SignatureValue></" + dsig_ + "SignatureValue>", "", 5080},
+            {"another Id", " Id=\"S\">", " Id=\"T\">", 5050},
+        };
+        const Fault& fault = dice_.anyOf(std::span{faults});
+        signature.replace(signature.find(fault.from), fault.from.size(), fault.to);
+        note(std::string{"faulty: "} + fault.kind);
+        mustRefuseWith(fault.code);
     }
 
     /// Into a text node that a Reference covers, and outside the Signature.

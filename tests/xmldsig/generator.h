@@ -20,7 +20,11 @@ struct GeneratedTemplate {
     std::string text;  ///< In its encoding, with the declaration that names it.
     /// The codes that signing may answer; 0 is among them when it must sign. The Signature's Id is "S".
     std::vector<int> outcomes;
-    bool twoPhases;                  ///< The digests first, then the signature, as the phase-two flow does.
+    enum Flow {
+        kOnePass,
+        kTwoPhases,      ///< The digests first, then the signature, as the phase-two flow does.
+        kOutsideSigner,  ///< The digests first, then a signature made elsewhere over SignedInfo.
+    } flow;
     std::vector<std::string> kinds;  ///< Names of what it holds, to group the failures by.
 
     bool holds(std::string_view kind) const { return std::ranges::find(kinds, kind) != kinds.end(); }
