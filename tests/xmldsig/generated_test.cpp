@@ -172,7 +172,7 @@ TEST(GeneratedTemplates, AreTheSameOnEveryPlatform) {
     std::array<std::uint8_t, SHA256_DIGEST_LENGTH> digest{};
     SHA256(bytesOf(all).data(), all.size(), digest.data());
     // It changes with the generator, and only so.
-    EXPECT_EQ(hexEncode(digest), "B0A3453068191EA80D4DCCCC498D6E65279B4F99CECBF90235F9275AE4E14945");
+    EXPECT_EQ(hexEncode(digest), "559C366D857CAE4F6ACE2E7B425BC65809F70C6B2A67077A76AF56BCFE4F2718");
 }
 
 }  // namespace

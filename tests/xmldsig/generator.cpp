@@ -333,9 +333,12 @@ private:
                              [](Element* each) { return !each->id.empty(); });
         if (!whole || dice_.oneIn(2)) {
             Element& target = *identified[dice_.below(identified.size())];
-            references += reference("#" + target.id, target.holdsSignature, referencePrefix());
+            // The XPointer form keeps comments where the bare Id drops them.
+            const bool xpointer = dice_.oneIn(4);
+            const std::string uri = xpointer ? "#xpointer(id('" + target.id + "'))" : "#" + target.id;
+            references += reference(uri, target.holdsSignature, referencePrefix());
             targets_.push_back(&target);
-            note("URI \"#id\"");
+            note(xpointer ? "URI \"#xpointer(id('id'))\"" : "URI \"#id\"");
         }
         if (whole) targets_.push_back(root_.get());
 
