@@ -46,7 +46,7 @@ struct Encoding {
 const Encoding kEncodings[] = {
     {nullptr, {"王小明", "é", "😀", "體简"}, "名"},
     {"UTF-8", {"王小明", "é", "😀", "體简"}, "名"},
-    // The second bytes of these characters are '\', ']', '[' and '|'.
+    // The second byte of most of these characters is '\', ']' or '['.
     {"Big5", {"許功蓋", "王小明～‧", "也久", "餐"}, "許"},
     {"GB2312", {"简体中文", "王小明", "测试"}, "简"},
 };
@@ -70,7 +70,7 @@ struct Prefix {
 
 class Generator {
 public:
-    explicit Generator(std::uint32_t seed) : dice_(seed), encoding_(kEncodings[dice_.below(4)]) {
+    explicit Generator(std::uint32_t seed) : dice_(seed), encoding_(kEncodings[dice_.below(std::size(kEncodings))]) {
         made_.seed = seed;
     }
 
