@@ -172,7 +172,7 @@ TEST(GeneratedTemplates, AreTheSameOnEveryPlatform) {
     std::array<std::uint8_t, SHA256_DIGEST_LENGTH> digest{};
     SHA256(bytesOf(all).data(), all.size(), digest.data());
     // It changes with the generator, and only so.
-    EXPECT_EQ(hexEncode(digest), "559C366D857CAE4F6ACE2E7B425BC65809F70C6B2A67077A76AF56BCFE4F2718");
+    EXPECT_EQ(hexEncode(digest), "82DF33BBC3FAE947910C3B2BFF313F63A42BD60A9C3746FAFA8AEFDC62FB49F8");
 }
 
 }  // namespace

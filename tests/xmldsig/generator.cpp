@@ -70,7 +70,8 @@ struct Prefix {
 
 class Generator {
 public:
-    explicit Generator(std::uint32_t seed) : dice_(seed), encoding_(kEncodings[dice_.below(std::size(kEncodings))]) {
+    explicit Generator(std::uint32_t seed)
+        : dice_(seed), encoding_(kEncodings[dice_.below(std::size(kEncodings))]) {
         made_.seed = seed;
     }
 
@@ -384,6 +385,7 @@ private:
             int code;
         };
         const std::string endOfSignedInfo = "</" + dsig_ + "SignedInfo>";
+        const std::string signatureValue = "<" + dsig_ + "SignatureValue></" + dsig_ + "SignatureValue>";
         const Fault faults[] = {
             {"a Reference to no Id", endOfSignedInfo,
              plainReference("#nowhere", kC14n, kSha256) + endOfSignedInfo, 5050},
@@ -393,8 +395,10 @@ private:
              plainReference("#" + root_->id, kC14n, kMore + "md5") + endOfSignedInfo, 7719},
             {"an unknown CanonicalizationMethod", "REC-xml-c14n-20010315", "xml-exc-c14n", 7717},
             {"an unknown SignatureMethod", "rsa-sha256", "ecdsa-sha256", 7718},
-            {"no SignatureValue", "<" + dsig_ + "SignatureValue></" + dsig_ + "SignatureValue>", "", 5080},
+            {"no SignatureValue", signatureValue, "", 5080},
             {"another Id", " Id=\"S\">", " Id=\"T\">", 5050},
+            {"two SignatureValues", signatureValue, signatureValue + signatureValue, 5080},
+            {"a part of another name", signatureValue, signatureValue + "<" + dsig_ + "Other/>", 5080},
         };
         const Fault& fault = dice_.anyOf(std::span{faults});
         signature.replace(signature.find(fault.from), fault.from.size(), fault.to);
