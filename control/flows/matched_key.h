@@ -13,4 +13,10 @@ int readMatchedKey(QXXP11_Session& session, const QXXP11_Object& certificate, QX
 int internalFindMatchedKey(QXXP11_Session& session, const QXXP11_Object& certificate, HandlePtr& hCert,
                            QXXP11_Object& key);
 
+/// The same, and makes a handle of the key, which the session must outlive. An equal CKA_ID does not prove
+/// that the key is the certificate's: kKeyMismatch when it is not, as nothing that it signed would verify
+/// with the certificate.
+int internalFindMatchedKeyHandle(QXXP11_Session& session, const QXXP11_Object& certificate, HandlePtr& hCert,
+                                 HandlePtr& hKey);
+
 }  // namespace vela

@@ -34,11 +34,11 @@ int internalFindMatchedKeyAndSign(QXXVELA_CONTEXT& context, int flags, int hashF
 
 int internalFindMatchedKeyAndPureSign(QXXVELA_CONTEXT& context, int hashFlag, ByteView data,
                                       Block<char>& out) {
-    QXXP11_Object key;
-    QX_TRY(readMatchedKey(context.session, *context.choice.chosen(), key));
+    HandlePtr hCert;
+    HandlePtr hKey;
+    QX_TRY(internalFindMatchedKeyHandle(context.session, *context.choice.chosen(), hCert, hKey));
     return timed("QXXP11Crypt_XPureSign", [&] {
-        return QXXP11Crypt_XPureSign(&context.session, &key, data.data(), lengthOf(data), hashFlag,
-                                     outPtr(out));
+        return qxxP11Crypt_PureSignText(hKey.get(), data.data(), lengthOf(data), hashFlag, outPtr(out));
     });
 }
 

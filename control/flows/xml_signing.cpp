@@ -6,11 +6,8 @@
 #include "control/flows/crypto_provider.h"
 #include "control/flows/matched_key.h"
 #include "control/flows/signing.h"
-#include "pkcs11/key_bridge.h"
 #include "support/c_string.h"
-#include "toolkit/keys/key_properties.h"
 #include "toolkit/text/object_codec.h"
-#include "toolkit/x509/certificate.h"
 #include "xmldsig/text/xml_text.h"
 #include "xmldsig/xmldsig.h"
 
@@ -43,14 +40,6 @@ private:
     DsigPtr source_;
 };
 
-/// An equal CKA_ID does not prove it, and the signature would not verify with the certificate that it
-/// carries.
-int checkKeyFits(const QXXCryptHandle* hKey, const QXXCryptHandle* hCert) {
-    X509* cert = nullptr;
-    QX_TRY(unwrap(hCert, "hCert", cert));
-    return qxxCrypt_CheckKeyMatch(hKey, X509_get0_pubkey(cert));
-}
-
 int makeKeyInfo(const QXXCryptHandle* hCert, DsigPtr& out) {
     OwnedBlob text;
     QX_TRY(QXXCrypt_EncodeObject(hCert, kHandleCertificate, &text, kEncodeText, nullptr));
@@ -65,10 +54,7 @@ int makeKeyInfo(const QXXCryptHandle* hCert, DsigPtr& out) {
 int internalPrepareXMLSigner(QXXVELA_CONTEXT& context, XmlSigner& out) {
     QX_TRY(checkKeptSession(context));
     HandlePtr hCert;
-    QXXP11_Object key;
-    QX_TRY(internalFindMatchedKey(context.session, *context.choice.chosen(), hCert, key));
-    QX_TRY(QXXP11Crypt_P11ToKeyHandle(&context.session, &key, 0, outPtr(out.hKey)));
-    QX_TRY(checkKeyFits(out.hKey.get(), hCert.get()));
+    QX_TRY(internalFindMatchedKeyHandle(context.session, *context.choice.chosen(), hCert, out.hKey));
     return makeKeyInfo(hCert.get(), out.keyInfo);
 }
 

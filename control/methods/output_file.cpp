@@ -22,17 +22,19 @@ FilePtr openForWriting(const std::wstring& path, DWORD disposition, void* permis
     return FilePtr{file == INVALID_HANDLE_VALUE ? nullptr : file};
 }
 
-/// Whether the path is free, or names an ordinary file that we may write. `permissions` gets that file's
-/// security descriptor, where its volume keeps one.
-bool mayReplace(const std::wstring& path, Bytes& permissions) {
+enum class Target { kUnusable, kFile, kOther };
+
+/// Whether the path is free or names a file that we may write, and whether that is an ordinary file.
+/// `permissions` gets that file's security descriptor, where its volume keeps one.
+Target examine(const std::wstring& path, Bytes& permissions) {
     const FilePtr file = openForWriting(path, OPEN_EXISTING, nullptr);
-    if (!file) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (!file) return GetLastError() == ERROR_FILE_NOT_FOUND ? Target::kFile : Target::kUnusable;
     DWORD size = 0;
     GetKernelObjectSecurity(file.get(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
     permissions.resize(size);
     if (!GetKernelObjectSecurity(file.get(), DACL_SECURITY_INFORMATION, permissions.data(), size, &size))
         permissions.clear();
-    return GetFileType(file.get()) == FILE_TYPE_DISK;
+    return GetFileType(file.get()) == FILE_TYPE_DISK ? Target::kFile : Target::kOther;
 }
 
 /// A name in the same folder, as only there the renaming is one step.
@@ -50,23 +52,43 @@ bool writeAll(HANDLE file, ByteView bytes) {
         if (!WriteFile(file, bytes.data(), wanted, &written, nullptr) || written == 0) return false;
         bytes = bytes.subspan(written);
     }
-    return FlushFileBuffers(file);
+    // A device has nothing to flush, and may say so with an error.
+    return GetFileType(file) != FILE_TYPE_DISK || FlushFileBuffers(file);
+}
+
+enum class Draft { kRenamed, kRefused, kNotWritten };
+
+/// Writes a draft beside the target and renames it over the target, which is thus never seen half written.
+/// No draft stays after kRefused, when the folder takes no new file or the target cannot be replaced, nor
+/// after kNotWritten.
+Draft writeThroughDraft(const std::wstring& path, ByteView bytes, Bytes& permissions) {
+    const std::wstring draftPath = draftPathFor(path);
+    FilePtr draft = openForWriting(draftPath, CREATE_NEW, permissions.empty() ? nullptr : permissions.data());
+    if (!draft) return Draft::kRefused;
+    const bool written = writeAll(draft.get(), bytes);
+    draft.reset();
+    if (written && MoveFileExW(draftPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return Draft::kRenamed;
+    DeleteFileW(draftPath.c_str());
+    return written ? Draft::kRefused : Draft::kNotWritten;
+}
+
+bool writeInPlace(const std::wstring& path, ByteView bytes) {
+    const FilePtr file = openForWriting(path, CREATE_ALWAYS, nullptr);
+    return file && writeAll(file.get(), bytes);
 }
 
 }  // namespace
 
 int writeOutputFile(const std::wstring& path, ByteView bytes) {
     Bytes permissions;
-    if (!mayReplace(path, permissions)) return kFileNotWritten;
-
-    const std::wstring draftPath = draftPathFor(path);
-    FilePtr draft = openForWriting(draftPath, CREATE_NEW, permissions.empty() ? nullptr : permissions.data());
-    if (!draft) return kFileNotWritten;
-    const bool written = writeAll(draft.get(), bytes);
-    draft.reset();
-    if (written && MoveFileExW(draftPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return kOk;
-    DeleteFileW(draftPath.c_str());
-    return kFileNotWritten;
+    const Target target = examine(path, permissions);
+    if (target == Target::kUnusable) return kFileNotWritten;
+    // A device or a pipe is not replaced by renaming.
+    const Draft draft =
+        target == Target::kFile ? writeThroughDraft(path, bytes, permissions) : Draft::kRefused;
+    if (draft == Draft::kRenamed) return kOk;
+    return draft == Draft::kRefused && writeInPlace(path, bytes) ? kOk : kFileNotWritten;
 }
 
 }  // namespace vela

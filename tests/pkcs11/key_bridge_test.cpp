@@ -132,6 +132,29 @@ TEST_F(BridgeTest, OpensEnvelopesWithEitherPadding) {
     EXPECT_EQ(open("cert2"), std::to_string(kDecryptionFailed));
 }
 
+TEST_F(BridgeTest, AnOaepEnvelopeAsksForOaepFirstAndForTheBareBlockOnAnyRefusal) {
+    const std::string oaep = "-keyopt rsa_padding_mode:oaep";
+    faults_.reset();
+    EXPECT_EQ(open("cert2", oaep), kText);
+    EXPECT_EQ(faults_.calls("C_DecryptInit"), 1);
+    EXPECT_EQ(faults_.last().mechanism, CKM_RSA_PKCS_OAEP);
+
+    for (const CK_RV refusal : {CKR_KEY_FUNCTION_NOT_PERMITTED, CKR_MECHANISM_INVALID, CKR_DEVICE_ERROR}) {
+        SCOPED_TRACE(refusal);
+        faults_.settings().refusal = static_cast<std::uint32_t>(refusal);
+        faults_.settings().missingMechanism = CKM_RSA_X_509;
+        EXPECT_EQ(open("cert2", oaep), kText);
+        faults_.settings().missingMechanism = CKM_RSA_PKCS_OAEP;
+        faults_.reset();
+        EXPECT_EQ(open("cert2", oaep), kText);
+        EXPECT_EQ(faults_.calls("C_DecryptInit"), 2);
+        EXPECT_EQ(faults_.last().mechanism, CKM_RSA_X_509);
+    }
+    // SoftHSM's OAEP has SHA-1 only.
+    faults_.settings().missingMechanism = rig::kNothing;
+    EXPECT_EQ(open("cert2", oaep + " -keyopt rsa_oaep_md:sha256"), kText);
+}
+
 TEST_F(BridgeTest, AsksTheTokenForThePaddingAndHashThatWereChosen) {
     const HandlePtr publicKey = handleOf(read(kObjectPublicKey, "cert2"));
     const HandlePtr privateKey = handleOf(read(kObjectPrivateKey, "cert2"));

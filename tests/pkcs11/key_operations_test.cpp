@@ -114,9 +114,9 @@ TEST_F(EcOperationsTest, AgreesOnASecretWithEitherMechanismAndEachFormOfThePoint
 
     faults_.settings().oddAttribute = CKA_VALUE;
     faults_.settings().oddLength = 31;
-    EXPECT_EQ(agree(), QXXP11_ErrorCode("", CKR_KEY_SIZE_RANGE));
+    EXPECT_EQ(agree(), 9025) << "CKR_KEY_SIZE_RANGE";
     faults_.settings().ecdhPointLength = 1;
-    EXPECT_EQ(agree(), QXXP11_ErrorCode("", CKR_MECHANISM_PARAM_INVALID));
+    EXPECT_EQ(agree(), 9035) << "CKR_MECHANISM_PARAM_INVALID";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "pkcs11/module.h"
 
+#include <filesystem>
 #include <thread>
 
 #include "pkcs11/card_fixture.h"
@@ -70,6 +71,18 @@ TEST_F(ModuleTest, ChecksAModuleWithoutRunningIt) {
     EXPECT_FALSE(isLoaded());
     ASSERT_EQ(load(), kOk);
     EXPECT_EQ(faults_.loads(), 1);
+}
+
+TEST_F(ModuleTest, TheCheckLooksForTheModulesOwnDllsWhereTheLoadDoes) {
+    const rig::TempDir folder;
+    std::filesystem::copy(VELA_PLUGIN_DLL, folder / "plugin.dll");
+    const std::string path = "Z:" + folder / "plugin.dll";
+    EXPECT_EQ(QXXP11_CheckLibrary(path.c_str()), kP11ModuleNotLoadable);
+    EXPECT_EQ(QXXP11_MTInit(&module_, path.c_str()), kP11ModuleNotLoadable);
+
+    std::filesystem::copy(VELA_HELPER_DLL, folder / "helper.dll");
+    EXPECT_EQ(QXXP11_CheckLibrary(path.c_str()), kOk);
+    EXPECT_EQ(QXXP11_MTInit(&module_, path.c_str()), kP11FunctionFailed);
 }
 
 TEST_F(ModuleTest, AFailedLoadLeavesNothingBehind) {

@@ -1,5 +1,7 @@
 #include "qxcapi/certificate.h"
 
+#include <gmock/gmock.h>
+
 #include <cstdlib>
 
 #include "qxcapi/certificate_fields.h"
@@ -95,6 +97,22 @@ TEST_F(Certificate, ReadsNamesAndAttributes) {
     EXPECT_EQ(nameBy(QXXCAPI_CertTextGetSubjectCNU, issue("-subj /CN=王小明 -config " + config),
                      kSubjectCommonName),
               L"王小明");
+}
+
+TEST_F(Certificate, AValueThatIsNoTextReadsAsNone) {
+    const std::string universal =
+        file("universal.cnf", "[req]\ndistinguished_name=n\nstring_mask=MASK:0x100\n[n]\n");
+    // Windows gives a UniversalString four bytes a character; Wine turns it into a BMPString.
+    EXPECT_THAT(nameBy(QXXCAPI_CertTextGetSubjectCNU, issue("-subj /CN=王小明 -config " + universal),
+                       kSubjectCommonName),
+                testing::AnyOf(L"5001", L"王小明"));
+
+    // The same name, with its value as an OCTET STRING.
+    std::string forged = issue("-subj /CN=Octets -outform DER");
+    const std::string utf8 = "\x55\x04\x03\x0C\x06Octets";
+    forged.replace(forged.rfind(utf8), utf8.size(), "\x55\x04\x03\x04\x06Octets");
+    const std::string octets = openssl("base64 -in " + file("octets.der", forged));
+    EXPECT_EQ(nameBy(QXXCAPI_CertTextGetSubjectCNU, octets, kSubjectCommonName), L"5001");
 }
 
 TEST_F(Certificate, ReadsTheSerialNumberAsEncoded) {

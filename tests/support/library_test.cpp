@@ -67,6 +67,26 @@ TEST_F(LibraryTest, SearchesTheSystemAndPathAndTakesImportsFromBesideTheDll) {
     EXPECT_FALSE(loadSystemLibrary("helper.dll"));
 
     EXPECT_TRUE(loadLibrary("version.dll"));
+    EXPECT_TRUE(loadLibrary("version.dll", LibraryUse::kInspect));
+}
+
+TEST_F(LibraryTest, AnInspectionFindsTheImportsWhereALoadWould) {
+    install(VELA_PLUGIN_DLL, other_);
+    const std::string plugin = "Z:" + other_ / "plugin.dll";
+    const auto loads = [&](LibraryUse use) {
+        const Library library = loadLibrary(plugin.c_str(), use);
+        EXPECT_TRUE(library || GetLastError() == ERROR_MOD_NOT_FOUND) << GetLastError();
+        return library != nullptr;
+    };
+    // Neither looks in the current directory or on PATH.
+    install(VELA_HELPER_DLL, current_);
+    SetEnvironmentVariableA("PATH", rig::windowsPath(current_.path()).c_str());
+    EXPECT_FALSE(loads(LibraryUse::kRun));
+    EXPECT_FALSE(loads(LibraryUse::kInspect));
+
+    install(VELA_HELPER_DLL, other_);
+    EXPECT_TRUE(loads(LibraryUse::kInspect));
+    EXPECT_TRUE(loads(LibraryUse::kRun));
     EXPECT_TRUE(loadSystemLibrary("version.dll"));
 }
 

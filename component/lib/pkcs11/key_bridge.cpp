@@ -145,13 +145,18 @@ int QXXP11Crypt_XSignData(QXXP11_Session* session, const QXXCryptHandle* hCert, 
 int QXXP11Crypt_XPureSign(QXXP11_Session* session, QXXP11_Object* key, const void* data, int length,
                           int flags, char** out) {
     return withKeyHandle(session, key, out, [&](const QXXCryptHandle* hKey) {
-        OwnedBlob signature;
-        QX_TRY(QXXCrypt_PureSign(hKey, data, length, flags, &signature));
-        OwnedBlob text;
-        QX_TRY(QXXCrypt_PEMEncode(signature.data, signature.length, &text, nullptr));
-        *out = text.releaseText();
-        return kOk;
+        return qxxP11Crypt_PureSignText(hKey, data, length, flags, out);
     });
+}
+
+int qxxP11Crypt_PureSignText(const QXXCryptHandle* hKey, const void* data, int length, int flags,
+                             char** out) {
+    OwnedBlob signature;
+    QX_TRY(QXXCrypt_PureSign(hKey, data, length, flags, &signature));
+    OwnedBlob text;
+    QX_TRY(QXXCrypt_PEMEncode(signature.data, signature.length, &text, nullptr));
+    *out = text.releaseText();
+    return kOk;
 }
 
 int QXXP11Crypt_XDecrypt(QXXP11_Session* session, const QXXCryptHandle* hCert, QXXP11_Object* key,

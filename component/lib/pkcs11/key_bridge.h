@@ -27,6 +27,9 @@ int QXXP11Crypt_XSignData(QXXP11_Session* session, const QXXCryptHandle* hCert, 
 int QXXP11Crypt_XPureSign(QXXP11_Session* session, QXXP11_Object* key, const void* data, int length,
                           int flags, char** out);
 
+/// The same with a key handle that has been made.
+int qxxP11Crypt_PureSignText(const QXXCryptHandle* hKey, const void* data, int length, int flags, char** out);
+
 /// QXXCrypt_Decrypt of an envelope in PEM or bare base64.
 int QXXP11Crypt_XDecrypt(QXXP11_Session* session, const QXXCryptHandle* hCert, QXXP11_Object* key,
                          const char* text, int length, int flags, QXXCryptBlob* out);

@@ -91,8 +91,7 @@ int onToken(const Direction& direction, ByteView in, std::uint8_t* out, const RS
     return kRsaFailed;
 }
 
-/// For a caller that is going to take OAEP off the block, when the token gives out no unpadded blocks: the
-/// token takes it off, and we put it on again.
+/// For a caller that is going to take OAEP off the block: the token takes it off, and we put it on again.
 int decryptAndPadAgain(ByteView in, std::uint8_t* out, const RSA* rsa, const EVP_MD* digest) {
     SecretBytes message(RSA_size(rsa));
     const int length =
@@ -119,12 +118,16 @@ int RSA_pkcs11_public_decrypt(int length, const std::uint8_t* in, std::uint8_t* 
 
 int RSA_pkcs11_private_decrypt(int length, const std::uint8_t* in, std::uint8_t* out, RSA* rsa, int padding) {
     const ByteView ciphertext = bytesOf(in, length);
-    int result = onToken(kDecrypt, ciphertext, out, rsa, padding, RSA_PKCS1_OAEP_PADDING);
     const TokenKeyLink* link = tokenLink(rsa);
-    if (padding == RSA_NO_PADDING && link && link->result == kP11MechanismInvalid &&
-        link->callerRemovesOaep) {
+    int result = kRsaFailed;
+    // Many cards forbid the unpadded block, each with a code of its own, and many lack OAEP with some
+    // digests. Cryptoki cannot tell which digests a card's OAEP takes, so its answer decides.
+    if (padding == RSA_NO_PADDING && link && link->callerRemovesOaep) {
         result = guardedOr(kRsaFailed,
                            [&] { return decryptAndPadAgain(ciphertext, out, rsa, link->hash->digest()); });
+    }
+    if (result == kRsaFailed) {
+        result = onToken(kDecrypt, ciphertext, out, rsa, padding, RSA_PKCS1_OAEP_PADDING);
     }
     if (result == kRsaFailed) {
         QX_TRACE();

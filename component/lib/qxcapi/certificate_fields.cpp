@@ -36,6 +36,14 @@ constexpr SubjectAttribute kSubjectAttributes[] = {
     {kSubjectCountry, szOID_COUNTRY_NAME},           {kSubjectSerialNumber, szOID_DEVICE_SERIAL_NUMBER},
 };
 
+/// The values of a name that CryptoAPI has turned into UTF-16 while decoding.
+constexpr DWORD kWideValues[] = {CERT_RDN_BMP_STRING, CERT_RDN_UTF8_STRING};
+/// Those that it leaves as they were encoded, in one byte a character. The others are no text (an encoded
+/// blob, an OCTET STRING) or UniversalString's four bytes a character.
+constexpr DWORD kNarrowValues[] = {
+    CERT_RDN_NUMERIC_STRING, CERT_RDN_PRINTABLE_STRING, CERT_RDN_TELETEX_STRING, CERT_RDN_VIDEOTEX_STRING,
+    CERT_RDN_IA5_STRING,     CERT_RDN_GRAPHIC_STRING,   CERT_RDN_VISIBLE_STRING, CERT_RDN_GENERAL_STRING};
+
 /// The frame of a getter: it checks the arguments and hands `read` the certificate's fields.
 template <class Read>
 int readField(const QXXCAPIHandle* hCert, const void* out, Read read, CallSite site = {}) {
@@ -69,10 +77,13 @@ int GetCertSubjectW(CERT_NAME_BLOB& name, wchar_t** out) {
 int attributeText(const CERT_RDN_ATTR& attribute, wchar_t** out) {
     const ByteView value = viewOf(attribute.Value);
     const DWORD type = attribute.dwValueType;
-    // CryptoAPI has turned these into UTF-16 while decoding.
-    if (type == CERT_RDN_ENCODED_BLOB || type == CERT_RDN_BMP_STRING || type == CERT_RDN_UTF8_STRING) {
+    if (std::ranges::find(kWideValues, type) != std::end(kWideValues)) {
         *out = newWideText({reinterpret_cast<const wchar_t*>(value.data()), value.size() / sizeof(wchar_t)});
         return kOk;
+    }
+    if (std::ranges::find(kNarrowValues, type) == std::end(kNarrowValues)) {
+        logFailure(kLogSource, formatText("CertFindRDNAttr dwValueType %lu", type).c_str());
+        return kCallFailed;
     }
     UtilBlock<char16_t> wide;
     const int count = utilMultiByteToWide(kCodePageAnsi, textOf(value).data(), lengthOf(value), outPtr(wide));

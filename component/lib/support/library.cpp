@@ -1,6 +1,9 @@
 #include "support/library.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@ namespace {
 
 constexpr DWORD kLongestPath = 32768;
 constexpr DWORD kSafeImports = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+constexpr WORD kDllManifest = 2;  ///< ISOLATIONAWARE_MANIFEST_RESOURCE_ID
 
 /// The text that a Windows function writes to a buffer; empty when it fails.
 template <class Query>
@@ -48,11 +52,88 @@ std::vector<std::wstring> searchFolders() {
     return folders;
 }
 
+std::wstring folderOf(const std::wstring& path) {
+    return path.substr(0, path.find_last_of(L"\\/") + 1);
+}
+
+bool isFile(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+/// The names of the DLLs that an image mapped by the loader imports when it loads. Those that it imports when
+/// first called are not among them. Nothing for an image of another architecture, which cannot run here.
+std::optional<std::vector<std::string>> importsOf(HMODULE image) {
+    // The low bits of a handle tell how the file was mapped.
+    const auto* base =
+        reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(image) & ~std::uintptr_t{3});
+    const auto& dos = *reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto& nt = *reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos.e_lfanew);
+    if (nt.OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR_MAGIC) return std::nullopt;
+    const IMAGE_DATA_DIRECTORY& directory = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    std::vector<std::string> names;
+    if (directory.Size == 0) return names;
+    for (const auto* entry =
+             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+         entry->Name != 0; ++entry) {
+        names.emplace_back(base + entry->Name);
+    }
+    return names;
+}
+
+/// Where a load for LibraryUse::kRun of a DLL in `folder` takes the import `name` from: that folder, the
+/// program's or the system's. Empty when from none.
+std::wstring importPath(const std::wstring& name, const std::wstring& folder) {
+    const std::wstring program =
+        ask([](wchar_t* out, DWORD size) { return GetModuleFileNameW(nullptr, out, size); });
+    for (const std::wstring& in : {folder, folderOf(program), ask(GetSystemDirectoryW) + L'\\'}) {
+        if (isFile(in + name)) return in + name;
+    }
+    return {};
+}
+
+bool isApiSet(const std::string& name) {
+    return _strnicmp(name.c_str(), "api-", 4) == 0 || _strnicmp(name.c_str(), "ext-", 4) == 0;
+}
+
+/// Whether each DLL that the image imports lies where a load for LibraryUse::kRun from `folder` finds it, and
+/// so on for the imports of those that do not come with the system. `seen` holds those already looked at.
+bool findsImports(HMODULE image, const std::wstring& folder, std::vector<std::wstring>& seen) {
+    const std::wstring system = ask(GetSystemDirectoryW) + L'\\';
+    const auto imports = importsOf(image);
+    if (!imports) {
+        SetLastError(ERROR_BAD_EXE_FORMAT);
+        return false;
+    }
+    // A manifest of its own can send the loader to side-by-side assemblies, which are not looked into here.
+    const bool mayBeRedirected = FindResourceW(image, MAKEINTRESOURCEW(kDllManifest), RT_MANIFEST) != nullptr;
+    for (const std::string& name : *imports) {
+        const std::wstring wide(name.begin(), name.end());
+        // The system resolves its API sets by name, and the loader takes a DLL that the process has by name.
+        if (isApiSet(name) || GetModuleHandleW(wide.c_str())) continue;
+        const std::wstring path = importPath(wide, folder);
+        if (path.empty() && mayBeRedirected) continue;
+        if (path.empty()) {
+            SetLastError(ERROR_MOD_NOT_FOUND);
+            return false;
+        }
+        if (path.starts_with(system) || std::ranges::find(seen, path) != seen.end()) continue;
+        seen.push_back(path);
+        // Mapped as an image that cannot run, the dependency does not become a module of the process.
+        const Library dependency{LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE)};
+        if (!dependency || !findsImports(dependency.get(), folder, seen)) return false;
+    }
+    return true;
+}
+
 DWORD loadFile(const std::wstring& path, LibraryUse use, Library& library) {
     const std::wstring full =
         ask([&](wchar_t* out, DWORD size) { return GetFullPathNameW(path.c_str(), size, out, nullptr); });
     library.reset(LoadLibraryExW(full.c_str(), nullptr,
                                  use == LibraryUse::kRun ? kSafeImports : DONT_RESOLVE_DLL_REFERENCES));
+    std::vector<std::wstring> seen;
+    if (library && use == LibraryUse::kInspect && !findsImports(library.get(), folderOf(full), seen))
+        library.reset();
     return library ? ERROR_SUCCESS : GetLastError();
 }
 

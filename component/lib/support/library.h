@@ -14,7 +14,9 @@ using Library = Owned<std::remove_pointer_t<HMODULE>, FreeLibrary>;
 
 enum class LibraryUse {
     kRun,
-    kInspect,  ///< Only its exports are looked at: its entry point does not run, nor do its imports load.
+    /// Only its exports are looked at: its entry point does not run, nor do its imports load. It fails, as a
+    /// load for kRun would, when an import lies nowhere that such a load looks.
+    kInspect,
 };
 
 /// Loads a DLL by its full path, or by a name that is looked for in the application's folder, the system's

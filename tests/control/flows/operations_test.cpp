@@ -3,6 +3,7 @@
 #include "control/flows/card_queries.h"
 #include "control/flows/decryption.h"
 #include "control/flows/flow_fixture.h"
+#include "control/flows/xml_signing.h"
 #include "rig/host.h"
 #include "support/log.h"
 #include "toolkit/keys/raw_signature.h"
@@ -38,6 +39,21 @@ TEST_F(Operations, TheKeyIsFoundByTheCertificatesId) {
     removeCertificate("cert1");
     addCertificate("cert1", "rsa", "77");
     EXPECT_EQ(sign(kRightPin), 9100);
+}
+
+/// Its "cert1" is another certificate under the CKA_ID of the key.
+class MismatchedCard : public FlowTest {
+protected:
+    MismatchedCard() : FlowTest("mismatched") {}
+};
+
+TEST_F(MismatchedCard, NothingIsSignedWithAKeyThatIsNotTheCertificates) {
+    Block<char> signature;
+    EXPECT_EQ(QXVELA_PureSign(bytesOf(kText), kRightPin, 0, kSignHashFirst | kHashSha256, signature), 5060);
+    EXPECT_EQ(QXVELA_Sign(bytesOf(kText), kRightPin, 0, kHashSha256, signature), 5060);
+    UtilBlock<char> xml;
+    EXPECT_EQ(QXVELA_XMLSignTemplate("s", xmlTemplate().c_str(), kRightPin, 0, {}, xml), 5060);
+    EXPECT_EQ(faults_.calls("C_Sign"), 0);
 }
 
 TEST_F(Operations, ListsCertificatesByKeyUsage) {

@@ -35,7 +35,6 @@ TEST_F(TokenSession, ListsEachCandidateInTheDirectoryThenBare) {
     setPKCS11ModuleName("own.dll");
     buildPKCS11ModuleList();
     EXPECT_THAT(pkcs11ModuleList(), ElementsAre("D:\\cards\\own.dll", "own.dll"));
-    EXPECT_EQ(openSession(), 9110);
 
     setPKCS11ModuleName("");
     buildPKCS11ModuleList();
@@ -43,6 +42,25 @@ TEST_F(TokenSession, ListsEachCandidateInTheDirectoryThenBare) {
     ASSERT_EQ(list.size(), 18U);
     EXPECT_EQ(list.front(), "D:\\cards\\VELACardPKCS11_V303.dll");
     EXPECT_EQ(list.back(), "VELACardPKCS11.dll");
+
+    // The two fail differently, so the result tells which was tried last.
+    setPKCS11ModuleName("own.dll");
+    std::filesystem::copy_file(rig::Faults::modulePath(), dir_ / "own.dll");
+    setPKCS11ModuleDir("Z:" + dir_.path() + "\\");
+    buildPKCS11ModuleList();
+    faults_.fail("C_Initialize", CKR_GENERAL_ERROR, 1, 1);
+    EXPECT_EQ(openSession(), 9110);
+    EXPECT_EQ(faults_.loads(), 1);
+
+    char path[4096];
+    const DWORD length = GetEnvironmentVariableA("PATH", path, sizeof path);
+    ASSERT_LT(length, sizeof path);
+    SetEnvironmentVariableA("PATH", ("Z:" + dir_.path() + ";" + path).c_str());
+    faults_.reset();
+    faults_.fail("C_Initialize", CKR_GENERAL_ERROR, 1, 1);
+    EXPECT_EQ(openSession(), 0);
+    EXPECT_EQ(faults_.loads(), 2);
+    SetEnvironmentVariableA("PATH", path);
 }
 
 TEST_F(TokenSession, PassesOverBrokenModulesButNotOneWithoutACard) {

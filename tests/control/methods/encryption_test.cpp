@@ -80,15 +80,37 @@ TEST_F(OutputFile, ReplacesALongerFileAndKeepsItPrivate) {
 
 TEST_F(OutputFile, AFailureLeavesTheOldFileAndNoOther) {
     rig::writeFile(path, "old");
-    // The first lets every step but the last succeed.
-    for (const DWORD sharing : {FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_SHARE_READ}) {
-        const Owned<void, CloseHandle> inUse{
-            CreateFileA(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0, nullptr)};
-        EXPECT_EQ(write(path), 5903);
-    }
-    for (const std::string& unusable : {dir / "absent/out", dir.path(), "NUL"s, ""s})
+    const Owned<void, CloseHandle> inUse{
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)};
+    EXPECT_EQ(write(path), 5903);
+    for (const std::string& unusable : {dir / "absent/out", dir.path(), ""s})
         EXPECT_EQ(write(unusable), 5903) << unusable;
     EXPECT_EQ(rig::readFile(path), "old");
+    EXPECT_EQ(listing(), "out\n");
+}
+
+TEST_F(OutputFile, IsWrittenInPlaceWhereNoDraftCanReplaceIt) {
+    rig::writeFile(path, "the old text");
+    {
+        // Another program reads it, and lets others write but not rename it.
+        const Owned<void, CloseHandle> inUse{CreateFileA(path.c_str(), GENERIC_READ,
+                                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                         OPEN_EXISTING, 0, nullptr)};
+        EXPECT_EQ(write(path), 0);
+    }
+    EXPECT_EQ(rig::readFile(path), "new");
+    EXPECT_EQ(write("NUL"), 0);
+
+    // A folder that takes no new file, as root too.
+    rig::writeFile(path, "the old text");
+    rig::run("chmod a-w " + dir.path() + "; chattr +i " + dir.path() + " 2>/dev/null");
+    const bool locked = rig::run("touch " + (dir / "probe")).status != 0;
+    if (locked) {
+        EXPECT_EQ(write(path), 0);
+    }
+    rig::run("chattr -i " + dir.path() + " 2>/dev/null; chmod u+w " + dir.path());
+    if (!locked) GTEST_SKIP() << "this folder cannot be made read-only";
+    EXPECT_EQ(rig::readFile(path), "new");
     EXPECT_EQ(listing(), "out\n");
 }
 

@@ -159,5 +159,15 @@ TEST(TypeLibrary, KeepsTheSlotsAndIdsOfTheMethods) {
     EXPECT_THROW(page.invoke(23, {}), std::runtime_error);
 }
 
+TEST(TypeLibrary, IsMarkedTraditionalChinese) {
+    // Windows then reads its Big5 texts as such on every code page. Wine reads them in the ANSI code page.
+    ComPtr<ITypeLib> library;
+    ASSERT_EQ(LoadTypeLibEx(rig::controlPath().c_str(), REGKIND_NONE, library.GetAddressOf()), S_OK);
+    TLIBATTR* attributes = nullptr;
+    ASSERT_EQ(library->GetLibAttr(&attributes), S_OK);
+    EXPECT_EQ(attributes->lcid, 0x0404U);
+    library->ReleaseTLibAttr(attributes);
+}
+
 }  // namespace
 }  // namespace vela

@@ -52,7 +52,7 @@ TEST(Regsvr32, InstallsAndRemovesTheControl) {
         {kClass + L"\\MiscStatus\\1", L"131473"},
         {kClass + L"\\TypeLib", kLibraryId},
         {kClass + L"\\Version", L"1.0"},
-        {L"TypeLib\\" + kLibraryId + L"\\1.0\\0\\win" + std::to_wstring(8 * sizeof(void*)),
+        {L"TypeLib\\" + kLibraryId + L"\\1.0\\404\\win" + std::to_wstring(8 * sizeof(void*)),
          rig::controlPath()},
         {L"Interface\\{5F4BF7EF-342E-42D2-A537-B858730184A1}", L"IVELACryptDRU"},
     };

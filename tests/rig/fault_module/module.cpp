@@ -61,7 +61,7 @@ CK_RV checkMechanism(const CK_MECHANISM& mechanism) {
         state->last.hash = parameters->hashAlg;
         state->last.maskGenerator = parameters->mgf;
     }
-    return mechanism.mechanism == state->settings.missingMechanism ? CKR_MECHANISM_INVALID : CKR_OK;
+    return mechanism.mechanism == state->settings.missingMechanism ? state->settings.refusal : CKR_OK;
 }
 
 /// Finds the one token that has been set up; SoftHSM lists a blank one too.

@@ -49,13 +49,15 @@ struct CardSettings {
     std::array<char, 16> serialNumber{};
 
     bool ecdsaInDer = false;
-    /// Answered with CKR_MECHANISM_INVALID. With CKM_ECDH1_DERIVE, the card has ECDH as mechanism 0x1043.
+    /// Answered with `refusal`. With CKM_ECDH1_DERIVE, the card has ECDH as mechanism 0x1043.
     std::uint32_t missingMechanism = kNothing;
     /// Unless 0, ECDH takes the peer's point only in the form that has this length.
     std::uint32_t ecdhPointLength = 0;
     /// The length of this attribute is reported as `oddLength`, with CKR_OK.
     std::uint32_t oddAttribute = kNothing;
     std::uint32_t oddLength = kNothing;
+    /// The answer to `missingMechanism`: CKR_MECHANISM_INVALID, or another code by which cards forbid it.
+    std::uint32_t refusal = 0x70;
 };
 
 /// What the card was last asked.
