@@ -172,7 +172,7 @@ TEST(GeneratedTemplates, AreTheSameOnEveryPlatform) {
     std::array<std::uint8_t, SHA256_DIGEST_LENGTH> digest{};
     SHA256(bytesOf(all).data(), all.size(), digest.data());
     // It changes with the generator, and only so.
-    EXPECT_EQ(hexEncode(digest), "82DF33BBC3FAE947910C3B2BFF313F63A42BD60A9C3746FAFA8AEFDC62FB49F8");
+    EXPECT_EQ(hexEncode(digest), "5FD26006721356D30E68CAE1FBAA3A9B9B09C938B6E94187AD94B4875D948795");
 }
 
 }  // namespace

@@ -343,6 +343,19 @@ private:
         }
         if (whole) targets_.push_back(root_.get());
 
+        // An Object inherits the Signature's namespaces, the default one too when the Signature has no
+        // prefix.
+        std::string object;
+        if (dice_.oneIn(6)) {
+            references += reference("#o", false, dsig_);
+            note("URI \"#o\" of an Object");
+            objectHoldsWord_ = dice_.oneIn(2);
+            const std::string word = objectHoldsWord_ ? std::string{" "} + kSignedWord + " " : "";
+            inDefaultNamespace_ = dsig_.empty();
+            object = "<" + dsig_ + "Object Id=\"o\">" + text();
+            object += "<em xml:lang=\"en\">" + word + "</em>" + other() + "</" + dsig_ + "Object>";
+        }
+
         std::string keyInfo;
         if (dice_.oneIn(4)) {
             keyInfo = "<" + dsig_ + "KeyInfo Id=\"k\"><" + dsig_ + "KeyName>n</" + dsig_ + "KeyName></" +
@@ -362,7 +375,7 @@ private:
                                 "SignedInfo>" + algorithm("CanonicalizationMethod", method) +
                                 algorithm("SignatureMethod", kMore + "rsa-sha256") + references + "</" +
                                 dsig_ + "SignedInfo>\n<" + dsig_ + "SignatureValue></" + dsig_ +
-                                "SignatureValue>" + keyInfo + "</" + dsig_ + "Signature>";
+                                "SignatureValue>" + keyInfo + object + "</" + dsig_ + "Signature>";
         if (dice_.oneIn(10)) spoil(signature);
         holder.content.emplace(holder.content.begin() + dice_.below(holder.content.size() + 1), signature);
     }
@@ -408,6 +421,7 @@ private:
 
     /// Into a text node that a Reference covers, and outside the Signature.
     void placeSignedWord() {
+        if (objectHoldsWord_) return;
         Element* at = targets_[dice_.below(targets_.size())];
         for (std::size_t steps = dice_.below(4); steps > 0; --steps) {
             std::vector<Element*> children;
@@ -482,6 +496,7 @@ private:
     bool mustRefuse_ = false;
     bool invalid_ = false;
     bool inDefaultNamespace_ = false;
+    bool objectHoldsWord_ = false;
 };
 
 }  // namespace
