@@ -7,9 +7,9 @@
 #include "fuzz/harness.h"
 #include "fuzz/xml.h"
 #include "support/heap.h"
+#include "xmldsig/documents/document.h"
 #include "xmldsig/documents/parser.h"
 #include "xmldsig/model/identifiers.h"
-#include "xmldsig/readers/signature.h"
 #include "xmldsig/text/encoding.h"
 #include "xmldsig/text/markup.h"
 #include "xmldsig/text/xml_text.h"
@@ -90,8 +90,54 @@ std::optional<std::string> run(Operation operation, std::string_view text) {
     return withDoctypeOf(text, output);
 }
 
-/// The References of Manifests, which verifying leaves to its caller.
-int checkManifests(const DsigPtr& signature, const std::string& text) {
+// What XML-Signature has a verifier check, found without the engine's readers: by local name and namespace.
+
+bool isDsig(const xmlNode* node, std::string_view name) {
+    return isElement(node) && textOf(node->name) == name && namespaceOf(node) == kDsigNamespace;
+}
+
+std::vector<const xmlNode*> childrenOf(const xmlNode* parent, std::string_view name) {
+    std::vector<const xmlNode*> found;
+    for (const xmlNode* child = parent->children; child; child = child->next) {
+        if (isDsig(child, name)) found.push_back(child);
+    }
+    return found;
+}
+
+/// The Signature with the Id, and whether a verifier that looks it up by its Id can tell it.
+struct Signed {
+    const xmlNode* signature = nullptr;
+    bool isNested = false;
+    bool isAmbiguous = false;
+    std::size_t references = 0;
+};
+
+Signed findSigned(const xmlNode* root) {
+    Signed found;
+    int holders = 0;
+    for (const char* name : {"Id", "id"}) {
+        for (const xmlNode* node = root; node; node = nextNode(node, root)) {
+            if (!isElement(node) || attributeOf(node, name) != kId) continue;
+            ++holders;
+            if (!found.signature && isDsig(node, "Signature")) found.signature = node;
+        }
+    }
+    if (!found.signature) return found;
+    found.isAmbiguous = holders > 1;
+    for (const xmlNode* outer = found.signature->parent; outer; outer = outer->parent)
+        found.isNested = found.isNested || isDsig(outer, "Signature");
+
+    const auto signedInfo = childrenOf(found.signature, "SignedInfo");
+    if (!signedInfo.empty()) found.references = childrenOf(signedInfo.front(), "Reference").size();
+    for (const xmlNode* object : childrenOf(found.signature, "Object")) {
+        for (const xmlNode* manifest : childrenOf(object, "Manifest"))
+            found.references += childrenOf(manifest, "Reference").size();
+    }
+    return found;
+}
+
+/// The References of Manifests, which verifying leaves to its caller. Counts them, with SignedInfo's.
+int checkManifests(const DsigPtr& signature, const std::string& text, std::size_t& count) {
     int objectCount = 0;
     DsigHandleArray objects = nullptr;
     XmlDsig_GetSignatureFields(signature.get(), 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -102,10 +148,11 @@ int checkManifests(const DsigPtr& signature, const std::string& text) {
         XmlDsig_GetObject(object, nullptr, nullptr, nullptr, nullptr, nullptr, &manifestCount, &manifests,
                           nullptr);
         for (const DsigHandle* manifest : std::span(manifests, manifestCount)) {
-            int count = 0;
+            int referenceCount = 0;
             DsigHandleArray references = nullptr;
-            XmlDsig_GetManifest(manifest, nullptr, &count, &references);
-            for (const DsigHandle* reference : std::span(references, count))
+            XmlDsig_GetManifest(manifest, nullptr, &referenceCount, &references);
+            count += referenceCount;
+            for (const DsigHandle* reference : std::span(references, referenceCount))
                 QX_TRY(
                     XmlDsig_CheckReferenceDigest(reference, 1, listOf(sourceOf(text)).data(), &kCallbacks));
         }
@@ -113,26 +160,28 @@ int checkManifests(const DsigPtr& signature, const std::string& text) {
     return kOk;
 }
 
-int verify(const std::string& text) {
+/// Every Reference that the Signature has must have been digested, and must verify.
+int verify(const std::string& text, std::size_t references) {
     DsigPtr signature;
     QX_TRY(XmlDsig_ParseSignatureById(text.c_str(), kId, outPtr(signature)));
     QX_TRY(XmlDsig_Verify(signature.get(), 0, nullptr, 0, nullptr, &kCallbacks, nullptr));
-    return checkManifests(signature, text);
-}
-
-/// A Signature inside another can be signed, but the verifier only finds the outer one.
-bool isNested(const std::string& text) {
-    DocumentPtr document;
-    const auto context = dsigAllocHandle<DsigSignatureContext>();
-    context->id = kId;
-    check(dsigLoadSignatureXml(text, document) == kOk && dsigLocateSignature(document, *context) == kOk);
-    return !isListedSignature(context->site.signature);
+    int count = 0;
+    XmlDsig_GetSignatureFields(signature.get(), 0, nullptr, nullptr, nullptr, nullptr, &count, nullptr,
+                               nullptr, nullptr, nullptr);
+    std::size_t checked = count;
+    QX_TRY(checkManifests(signature, text, checked));
+    return checked == references ? kOk : kDigestMismatch;
 }
 
 void checkSigned(const std::optional<std::string>& output, const std::optional<std::string>& content) {
     if (!output) return;
     check(contentOf(*output) == content);
-    check(verify(*output) == kOk || isNested(*output));
+    ParsedXml xml;
+    check(parseXml(toUtf8(declaredCodePage(*output), *output).value(), xml) == kOk);
+    const Signed found = findSigned(xmlDocGetRootElement(xml.tree.get()));
+    check(found.signature != nullptr);
+    // A verifier finds only the outer one of nested Signatures, and one of several elements with the Id.
+    if (!found.isNested && !found.isAmbiguous) check(verify(*output, found.references) == kOk);
 }
 
 /// Such a text is signed without its DOCTYPE, and is for verifiers that can fetch the rest of that.
@@ -141,6 +190,12 @@ bool needsExternalDeclarations(std::string_view text) {
     ParsedXml xml;
     parseXml(toUtf8(declaredCodePage(text), text).value(), xml);
     return xml.needsExternalDeclarations;
+}
+
+bool loads(const std::string& text) {
+    const QuietLibxml quiet;
+    DocumentPtr document;
+    return dsigLoadSignatureXml(text, document) == kOk;
 }
 
 void parseAll(const std::string& text) {
@@ -205,6 +260,16 @@ Corpus prepare() {
     for (const char* uri : {"#n", "#v", "#xpointer(//part)", "urn:doc#p"})
         seeds.push_back(documentsAround(signature(reference(uri))).front());
     seeds.push_back(signature(reference("#o"), kProperties));
+    // A Reference with another prefix than its Signature, and a Signature inside a look-alike.
+    const std::string filled = "<DigestValue>AAAA</DigestValue>";
+    seeds.push_back(
+        documentsAround(signature("<Reference xmlns=\"" + std::string{kDsigNamespace} + "\" URI=\"#p\">" +
+                                  method("DigestMethod", kDigestMethods, kDsigSha1) + filled +
+                                  "</Reference>"))
+            .front());
+    seeds.push_back(documentsAround("<Signature xmlns=\"urn:b\"><SignedInfo>pay</SignedInfo>" +
+                                    signature(reference("#p")) + "</Signature>")
+                        .front());
     return {seeds, "xml.dict"};
 }
 
@@ -215,8 +280,11 @@ void exercise(std::string_view input) {
 
     const auto output = run(signAtOnce, input);
     if (!output) return;
-    const auto content = contentOf(std::string{fromDeclaration(input)}.c_str());
-    if (!content) return check(needsExternalDeclarations(*output));
+    const std::string xml{fromDeclaration(input)};
+    const auto content = contentOf(xml.c_str());
+    // A text can load and yet have no canonical form as a whole, for a namespace name that verifiers read
+    // each their own way. It is signed where no Reference sees that name, and its content stays unknown.
+    if (!content && !loads(xml)) return check(needsExternalDeclarations(*output));
     checkSigned(output, content);
     if (const auto digested = run(digestFirst, input)) checkSigned(run(signAfterwards, *digested), content);
 }

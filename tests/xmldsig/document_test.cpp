@@ -40,6 +40,12 @@ TEST(Document, RefusesTextThatDoesNotLoad) {
         big5 + "<a>\xFF</a>",
         big5 + "<a>\x80</a>",
         declaration("GB2312") + "<a>\xCD</a>",
+        declaration("GB2312") + "<a>\x98\x8D</a>",
+        declaration("GB2312") + "<a>\xA1\x40</a>",
+        declaration("GB2312") + "<a>\xAA\xA1</a>",
+        declaration("GB2312") + "<a>\xA2\xA1</a>",
+        big5 + "<a>\x81\x40</a>",
+        rig::readFile(VELA_XMLDSIG_CASES "/gbk-in-gb2312.xml"),
     };
     for (const std::string& text : texts) EXPECT_EQ(loading(text), 5080) << text;
     EXPECT_EQ(loading(declaration("") + "<a/>"), 5090);
@@ -108,8 +114,10 @@ TEST(Document, CountsOnlyRealSignatures) {
                              "'/></doc>";
     int count = 0;
     EXPECT_EQ(XmlDsig_CountSignatures(text.c_str(), &count), kOk);
-    EXPECT_EQ(count, 3);
-    EXPECT_EQ(withoutSignatures(text), "<doc><signature/><Signature xmlns=\"urn:b\"></Signature></doc>\r\n");
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(withoutSignatures(text),
+              "<doc><signature/><Signature "
+              "xmlns=\"urn:b\"></Signature><SIGNATURE><SignedInfo/></SIGNATURE></doc>\r\n");
 }
 
 TEST(Document, NeitherHeedsNorDisturbsTheHostsSettings) {

@@ -87,11 +87,11 @@ TEST_F(Http, FetchesTheDocumentAsItIs) {
 TEST_F(Http, TakesNothingButASuccessfulAnswerInXml) {
     EXPECT_EQ(fetch({"200 OK", "not XML"}), "5050");
     EXPECT_EQ(fetch({"200 OK", ""}), "5050");
-    EXPECT_THAT(fetch({"404 Not Found", "<error/>"}), testing::AnyOf("5050", "5080"));
+    EXPECT_EQ(fetch({"404 Not Found", "<error/>"}), "5050");
 
     OneAnswer closed{"200 OK", "<a/>"};
     closed.finish();
-    EXPECT_THAT(fetch(closed), testing::AnyOf("5050", "5080"));
+    EXPECT_EQ(fetch(closed), "5080");
 }
 
 }  // namespace

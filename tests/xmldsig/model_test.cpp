@@ -1,6 +1,8 @@
 // The handles, and their way into elements and back.
+#include "xmldsig/documents/serializer.h"
 #include "xmldsig/helpers.h"
 #include "xmldsig/model/utilities.h"
+#include "xmldsig/writers/writers.h"
 
 namespace vela::xmltest {
 namespace {
@@ -51,6 +53,35 @@ TEST(Model, WritesEveryKindOfElement) {
 
     EXPECT_EQ(signWith(fullKeyInfo(115), "text", context), 5004);
     EXPECT_EQ(signWith(fullKeyInfo(kDsigX509Ski), "no XML can hold \x01", context), 5080);
+}
+
+TEST(Model, AWriterChecksACodeBeforeItAttachesTheElement) {
+    const auto leftBy = [](const DsigPtr& reference, const DsigPtr& keyInfo) {
+        const DsigPtr document = load(unprefixed(signature("")));
+        DsigPtr context;
+        EXPECT_EQ(XmlDsig_SignTemplate("S", document.get(), reference ? 1 : 0, One{reference}, keyInfo.get(),
+                                       0, nullptr, 0, nullptr, &kCrypto, outPtr(context)),
+                  5004);
+        return outputOf(make(XmlDsig_SetSignatureValue, "S", document.get(), nullptr, ""));
+    };
+    const DsigPtr typed = make(XmlDsig_NewReference, nullptr, 3, "#p", kDsigSha1, 0, nullptr);
+    EXPECT_THAT(leftBy(typed, signerKeyInfo()), Not(HasSubstr("#p")));
+    const DsigPtr method = make(XmlDsig_NewRetrievalMethod, "#p", 107, 0, nullptr);
+    const DsigPtr keyInfo = make(XmlDsig_NewKeyInfo, nullptr, 0, nullptr, 0, nullptr, 1, One{method}, 0,
+                                 nullptr, nullptr, nullptr, nullptr);
+    EXPECT_THAT(leftBy(nullptr, keyInfo), HasSubstr("<KeyInfo/>"));
+
+    const std::string withMethod = "<ds:CanonicalizationMethod Algorithm=\"" + kC14n + "\"/></ds:SignedInfo>";
+    const std::tuple<int, int, int, std::string> cases[] = {{53, 42, 5004, "<ds:SignedInfo/>"},
+                                                            {51, 47, 7718, withMethod}};
+    for (const auto& [canonicalization, signatureMethod, code, signedInfo] : cases) {
+        DsigSite site;
+        EXPECT_EQ(dsigBuildSignature(std::nullopt, std::nullopt, canonicalization, signatureMethod, site),
+                  code);
+        std::string xml;
+        ASSERT_EQ(dsigSerializeDocument(*site.document, Signatures::kKept, xml), kOk);
+        EXPECT_THAT(xml, HasSubstr(signedInfo));
+    }
 }
 
 class ParsedModel : public testing::Test {

@@ -9,6 +9,7 @@ namespace vela::xmltest {
 namespace {
 
 using testing::ElementsAre;
+using namespace std::literals;
 
 std::string over(const std::string& references, const std::string& body = "<part Id=\"p\">x</part>",
                  const std::string& tail = "") {
@@ -49,14 +50,13 @@ TEST(Signing, ReportsEachFaultOfATemplateBeforeItSigns) {
         {replaced(good, kC14n, "http://www.w3.org/2001/10/xml-exc-c14n#"), 7717},
         {replaced(good, "rsa-sha256", "ecdsa-sha256"), 7718},
         {over(reference("#p", {}, kMore + "md5")), 7719},
+        {replaced(replaced(good, "Id=\"S\"", ""), "<ds:SignatureValue/>", "<ds:SignatureValue Id=\"S\"/>"),
+         5050},
         {replaced(good, "<ds:DigestValue/>", ""), 5080},
         {replaced(good, "<ds:SignatureValue/>", ""), 5080},
-        {replaced(replaced(good, "ds:SignedInfo", "x:SignedInfo"), "<doc", "<doc xmlns:x=\"" + kDsig + "\""),
-         5080},
+        {replaced(good, "<ds:SignatureValue/>", "<ds:SignatureValue xmlns:ds=\"urn:other\"/>"), 5080},
         {over(reference("#p"), "<part Id=\"p\"/><b xmlns:r=\"relative\"/>"), 5080},
         {replaced(good, "<doc", "<doc xmlns:q=\"urn:a&amp;b\""), 5080},
-        {withoutPrefix(good, "Reference"), 5080},
-        {withoutPrefix(over(reference("#m"), "", manifest("m", "")), "Manifest"), 5080},
         {"<!DOCTYPE doc [<!ELEMENT malformed>]>" + good, 5080},
         {"<!DOCTYPE doc [<!ENTITY e 'cut'>]>" + enveloping("&e;"), 5080},
     };
@@ -64,6 +64,60 @@ TEST(Signing, ReportsEachFaultOfATemplateBeforeItSigns) {
         EXPECT_EQ(sign(text).code, code) << text;
         EXPECT_THAT(calls().signedData, testing::IsEmpty());
     }
+}
+
+TEST(Signing, FindsThePartsOfASignatureByTheirNamespace) {
+    const std::string good = over(reference("#p"));
+    const std::string unprefixedManifest = "<ds:Object><ds:Manifest Id=\"m\">" +
+                                           withoutPrefix(reference("#p"), "Reference") +
+                                           "</ds:Manifest></ds:Object>";
+    const std::pair<std::string, bool> cases[] = {
+        {withoutPrefix(good, "Reference"), true},
+        {replaced(replaced(good, "ds:SignedInfo", "x:SignedInfo"), "<doc", "<doc xmlns:x=\"" + kDsig + "\""),
+         true},
+        {over(reference("#m"), "<part Id=\"p\">x</part>", unprefixedManifest), false},
+        {withoutPrefix(over(reference("#m"), "<part Id=\"p\">x</part>", manifest("m", "#p")), "Manifest"),
+         false},
+    };
+    for (const auto& [text, inSignedInfo] : cases) {
+        const Outcome outcome = sign(text);
+        ASSERT_EQ(outcome.code, kOk) << text;
+        EXPECT_THAT(calls().digested, testing::Contains(HasSubstr(">x</part>")));
+        EXPECT_TRUE(xmlsecAccepts(outcome.xml));
+        const std::string altered = replaced(outcome.xml, ">x<", ">y<");
+        EXPECT_FALSE(xmlsecAccepts(altered));
+        if (inSignedInfo) {
+            EXPECT_EQ(verify(altered), 5909);
+        }
+    }
+}
+
+TEST(Signing, OnlyAnElementOfTheNamespaceIsASignature) {
+    const Outcome outcome =
+        sign(enveloping("<Signature xmlns=\"urn:b\"><SignedInfo>pay 1000</SignedInfo></Signature>"));
+    ASSERT_EQ(outcome.code, kOk);
+    EXPECT_TRUE(xmlsecAccepts(outcome.xml));
+    const std::string altered = replaced(outcome.xml, "1000", "9000");
+    EXPECT_FALSE(xmlsecAccepts(altered));
+    EXPECT_EQ(verify(altered), 5909);
+}
+
+TEST(Signing, KeepsADoctypeAfterAComment) {
+    const std::string text =
+        "<!-- c -->\n<!DOCTYPE doc [<!ENTITY e \"1000\">]>\n" + enveloping("<part note=\"pay &e;\"/>");
+    const Outcome outcome = sign(text);
+    ASSERT_EQ(outcome.code, kOk);
+    EXPECT_THAT(outcome.xml, testing::StartsWith("<!-- c -->\r\n<!DOCTYPE doc"));
+    EXPECT_TRUE(xmlsecAccepts(outcome.xml));
+    EXPECT_FALSE(xmlsecAccepts(replaced(outcome.xml, "pay 1000", "pay 9000")));
+}
+
+TEST(Signing, SignsWhereNoReferenceSeesANamespaceThatVerifiersReadApart) {
+    const Outcome outcome =
+        sign(over(reference("#p"), "<part Id=\"p\">x</part><b xmlns:q=\"urn:a&amp;b\"/>"));
+    ASSERT_EQ(outcome.code, kOk);
+    EXPECT_TRUE(xmlsecAccepts(outcome.xml));
+    EXPECT_FALSE(xmlsecAccepts(replaced(outcome.xml, ">x<", ">y<")));
 }
 
 TEST(Signing, PassesOnWhatTheCallbacksAnswer) {
@@ -165,6 +219,34 @@ TEST(Signing, TheSecondPhaseLeavesNoDigestOfTheOldKeyInfo) {
     EXPECT_EQ(signPhase(digestPhase(over(reference("#n"), "", keyInfo)).xml).code, 5050);
 }
 
+TEST(Signing, KeepsNoDigestOfWhatTheSameOperationWrites) {
+    const auto filled = [](const std::string& uri) {
+        return replaced(reference(uri), "<ds:DigestValue/>", "<ds:DigestValue>QUJD</ds:DigestValue>");
+    };
+    const std::string keyInfo = R"(<ds:KeyInfo Id="k"><ds:KeyName/></ds:KeyInfo>)";
+    const std::string texts[] = {
+        over(filled("#k"), "", keyInfo),
+        over(filled("#m"), "",
+             keyInfo + "<ds:Object><ds:Manifest Id=\"m\">" + filled("#k") + "</ds:Manifest></ds:Object>"),
+    };
+    for (const std::string& text : texts) {
+        EXPECT_TRUE(xmlsecAccepts(sign(text, {.flags = 0x08000000}).xml));
+        EXPECT_TRUE(xmlsecAccepts(signPhase(digestPhase(text).xml, {.flags = 0x08000000}).xml));
+    }
+}
+
+TEST(Signing, AnOutsideSignerKeepsTheKeyInfoThatItsDigestsCover) {
+    const std::string digested = digestPhase(over(reference("#k"), "", R"(<ds:KeyInfo Id="k"/>)")).xml;
+    const DsigPtr document = load(digested);
+    DsigPtr context;
+    EXPECT_EQ(XmlDsig_SetSignatureValue("S", document.get(), signerKeyInfo().get(), "QUJD", outPtr(context)),
+              5050);
+    const auto valueIn = [](const DsigPtr& from) {
+        return outputOf(make(XmlDsig_SetSignatureValue, "S", from.get(), nullptr, "QUJD"));
+    };
+    EXPECT_EQ(valueIn(document), valueIn(load(digested)));
+}
+
 TEST(Signing, AnOutsideSignerCanMakeTheSecondPhase) {
     const std::string digested = digestPhase(enveloping("x")).xml;
     const std::string expected = signPhase(digested).xml;
@@ -233,6 +315,14 @@ TEST(Signing, CreatesASignatureInADocumentOrOnItsOwn) {
     EXPECT_EQ(create(whole, kDsigC14n, 47), 7718);
     EXPECT_EQ(create(unknown, kDsigC14n, kDsigRsaSha1), 5004);
     EXPECT_EQ(create(whole, kDsigC14n, kDsigRsaSha1, 0), 5050);
+
+    for (const std::string& invalid : {declaration("Big5") + "<doc>\xFF</doc>", "<doc>\xC3</doc>"s,
+                                       declaration("GB2312") + "<doc>\x98\x8D</doc>"}) {
+        const DsigPtr wrong = make(XmlDsig_NewDataSource, kDsigSourceLocal, "", invalid.c_str(), 0, nullptr);
+        EXPECT_EQ(XmlDsig_CreateSignature("S", kDsigC14n, kDsigRsaSha1, 1, One{whole}, nullptr, 0, nullptr, 1,
+                                          One{wrong}, &kCrypto, outPtr(context)),
+                  5002);
+    }
 }
 
 TEST(Signing, ManyReferencesTakeLinearTime) {

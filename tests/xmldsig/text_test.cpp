@@ -40,8 +40,9 @@ TEST(XmlText, StripsOnlyTheDoctypeOfTheProlog) {
     const std::pair<std::string, std::string> cases[] = {
         {"junk" + kDeclaration + "\r\n<!DOCTYPE a>\r\n<a/>", kDeclaration + "\r\n<a/>"},
         {"\xEF\xBB\xBF<!DOCTYPE a SYSTEM 'a>b.dtd'><a/>", "<a/>"},
-        {"<!-- <!DOCTYPE b> --><!DOCTYPE a [<!ENTITY e \"]>'\"><!-- \" > --><?p > ?>]>\n <a/>",
-         "<!-- <!DOCTYPE b> --> <a/>"},
+        {"<?p > ?><!DOCTYPE a [<!ENTITY e \"]>'\"><!-- \" > --><?p > ?>]>\n <a/>", "<?p > ?> <a/>"},
+        {"<!-- <!DOCTYPE b> --><!DOCTYPE a [<!ENTITY e \"x\">]><a/>", kSame},
+        {kDeclaration + "<!---->\n<!DOCTYPE a><a/>", kSame},
         {"<a><![CDATA[<!DOCTYPE b><?xml version='1.0'?>]]></a>", kSame},
         {"<!DOCTYPE a [<!ELEMENT a ANY><a/>", kSame},
         {"<!DOCTYPE a><!DOCTYPE a><a/>", kSame},
@@ -66,12 +67,34 @@ TEST(XmlText, RestoresTheDoctypeWhateverTheLineEnds) {
         {"<!DOCTYPE a><?p?><a/>", "<?p?><a>!</a>", "<!DOCTYPE a><?p?><a>!</a>"},
         {"<!DOCTYPE a><a/>", "<!DOCTYPE a><a>!</a>", "<!DOCTYPE a><a>!</a>"},
         {"<a><![CDATA[x]]></a>", kDeclaration + "<a>!</a>", kDeclaration + "<a>!</a>"},
+        {kDeclaration + "<!DOCTYPE a><a/>", "<?xml version=\"1.1\"?><a>!</a>",
+         "<?xml version=\"1.1\"?><a>!</a>"},
+        {kDeclaration + "<!DOCTYPE a><a/>", kDeclaration + "<?p?><a>!</a>", kDeclaration + "<?p?><a>!</a>"},
+        {kDeclaration + "<!DOCTYPE a><?p?><a/>", kDeclaration + "<a>!</a>", kDeclaration + "<a>!</a>"},
     };
     for (const auto& [before, after, expected] : cases) {
         RuntimeText restored;
         ASSERT_EQ(XmlText_RestoreDoctype(before.data(), lengthOf(before), after.c_str(), outPtr(restored)),
                   kOk);
         EXPECT_EQ(restored.get(), expected);
+    }
+}
+
+TEST(XmlText, LeavesTheLineEndsOfTheDeclarationAlone) {
+    // Each line end as CR LF would push the encoding beyond where it is read.
+    for (const char* end : {"\r", "\n"}) {
+        std::string text = "<?xml ";
+        for (int i = 0; i < 89; ++i) text += end;
+        text += "version=\"1.0\" encoding=\"Big5\"?><!DOCTYPE doc><doc></doc>";
+        RuntimeText stripped;
+        ASSERT_EQ(XmlText_StripDoctype(text.data(), lengthOf(text), outPtr(stripped)), kOk);
+        RuntimeText restored;
+        ASSERT_EQ(XmlText_RestoreDoctype(text.data(), lengthOf(text), stripped.get(), outPtr(restored)), kOk);
+        EXPECT_EQ(restored.get(), text);
+        EXPECT_EQ(XmlText_GetCodePage(restored.get()), 950);
+        RuntimeText written;
+        ASSERT_EQ(XmlDsig_GetDocumentXml(stripped.get(), outPtr(written)), kOk);
+        EXPECT_EQ(XmlText_GetCodePage(written.get()), 950);
     }
 }
 

@@ -90,6 +90,51 @@ TEST_F(Xml, TheKeepFlagLeavesADigestValue) {
     expectGood(page.text("VELA_XMLSignTemplate", kPin, text, "sig", 0));
 }
 
+TEST_F(Xml, EveryReferenceOfTheNamespaceIsDigestedWhateverItsPrefix) {
+    const auto withoutPrefix = [](std::string text) {
+        const std::string opening = "<ds:Reference URI='#tax'>";
+        const std::string closing = "</ds:Reference>";
+        const auto at = text.find(opening);
+        // Whatever it holds is replaced.
+        text.replace(text.find(closing, at), closing.size(), "</Reference>");
+        text.replace(text.find("<ds:DigestValue/>", at), 17, "<ds:DigestValue>QUJD</ds:DigestValue>");
+        return text.replace(at, opening.size(), "<Reference xmlns='" + kDsig + "' URI='#tax'>");
+    };
+    for (const bool inManifest : {false, true}) {
+        const std::string text =
+            withoutPrefix(Template{.uri = "#tax", .prefix = "ds", .inManifest = inManifest}.text());
+        SCOPED_TRACE(text);
+        expectGood(page.text("VELA_XMLSignTemplate", kPin, text, "sig", 0));
+    }
+}
+
+TEST_F(Xml, NoKeptDigestCoversTheNewKeyInfo) {
+    const std::string keyReference = "<Reference URI='#key'><DigestMethod Algorithm='" + kEnc +
+                                     "sha256'/><DigestValue>QUJD</DigestValue></Reference>\n</SignedInfo>";
+    const std::string text =
+        replaced(replaced(Template{}.text(), "</SignedInfo>", keyReference), "<SignatureValue/>",
+                 "<SignatureValue/><KeyInfo Id='key'><KeyName>old</KeyName></KeyInfo>");
+    expectGood(page.text("VELA_XMLSignTemplate", kPin, text, "sig", 0x08000000));
+    const std::string digested = page.text("VELA_XMLCalcTemplateDigest", text, "sig");
+    expectGood(page.text("VELA_XMLSignTemplateDigest", kPin, digested, "sig", 0x08000000));
+}
+
+TEST_F(Xml, OnlyASignatureOfTheNamespaceIsLeftOutOfTheDocument) {
+    const Template kind{.furtherParts =
+                            "<Signature xmlns='urn:b'><SignedInfo>pay 1000</SignedInfo></Signature>\n"};
+    const std::string bytes = sign(kind);
+    expectGood(bytes);
+    EXPECT_FALSE(xmlsecAccepts(replaced(bytes, "pay 1000", "pay 9000")));
+}
+
+TEST_F(Xml, ADoctypeAfterACommentStaysForTheTemplateThatUsesIt) {
+    const Template kind{.doctype = "<!-- filed -->\n<!DOCTYPE filing [<!ENTITY owed 'owed'>]>\n"};
+    const std::string bytes = page.text("VELA_XMLSignTemplate", kPin,
+                                        replaced(kind.text(), "note='中文'", "note='&owed;'"), "sig", 0);
+    EXPECT_THAT(bytes, HasSubstr("<!-- filed -->\r\n<!DOCTYPE filing"));
+    expectGood(bytes);
+}
+
 TEST_F(Xml, AnUnusableTemplateIsRefusedBeforeTheCardIsTouched) {
     const std::string inComment = Template{.encoding = "Big5", .doctype = "<!-- 签 -->"}.text();
     EXPECT_EQ(page.code("VELA_XMLSignTemplate", kPin, inComment, "sig", 0), 5002);

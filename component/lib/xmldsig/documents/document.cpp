@@ -1,6 +1,5 @@
 #include "xmldsig/documents/document.h"
 
-#include "support/text.h"
 #include "xmldsig/model/identifiers.h"
 #include "xmldsig/text/encoding.h"
 #include "xmldsig/text/markup.h"
@@ -9,21 +8,16 @@
 namespace vela {
 namespace {
 
-bool isSignature(const xmlNode* node) {
-    if (!isElement(node) || !equalsIgnoreCase(textOf(node->name), "Signature")) return false;
-    if (namespaceOf(node) == kDsigNamespace) return true;
-    for (const xmlNode* child = node->children; child; child = child->next) {
-        if (isElement(child) && textOf(child->name) == "SignedInfo") return true;
-    }
-    return false;
-}
-
 void dsigAddSignatureDocument(xmlNode* signature, DsigDomDocument& document) {
     document.signatures.push_back(signature);
     signature->_private = signature;
 }
 
 }  // namespace
+
+bool isSignatureElement(const xmlNode* node) {
+    return isElement(node) && textOf(node->name) == "Signature" && namespaceOf(node) == kDsigNamespace;
+}
 
 ElementsById indexById(xmlNode* root) {
     ElementsById index;
@@ -45,14 +39,14 @@ DocumentPtr dsigNewDomDocument() {
     return document;
 }
 
-int dsigLoadSignatureXml(std::string_view text, DocumentPtr& out) {
+int dsigLoadSignatureXml(std::string_view text, DocumentPtr& out, int invalidBytes) {
     text = withoutByteOrderMark(text);
     const int codePage = declaredCodePage(text);
     if (codePage == kNoCodePage) return kUnknownCodePage;
     OptionalText converted;
     if (codePage != kCodePageUtf8) {
         converted = toUtf8(codePage, text);
-        if (!converted) return kXmlError;
+        if (!converted) return invalidBytes;
         text = *converted;
     }
     const Prolog prolog = prologOf(text);
@@ -61,7 +55,11 @@ int dsigLoadSignatureXml(std::string_view text, DocumentPtr& out) {
     if (firstPiece(text.substr(prolog.text.size())).kind != Markup::kTag) return kXmlError;
 
     auto document = std::make_shared<DsigDomDocument>();
-    QX_TRY(parseXml(text, document->xml));
+    const int parsed = parseXml(text, document->xml);
+    // The parser reads UTF-8 itself, and tells no invalid bytes from other faults.
+    if (parsed == kXmlError && codePage == kCodePageUtf8 && !toWideExactly(kCodePageUtf8, text))
+        return invalidBytes;
+    QX_TRY(parsed);
     document->codePage = codePage;
     document->prolog = prolog.text;
     document->size = text.size();
@@ -74,7 +72,7 @@ void dsigFindSignatureElements(DsigDomDocument& document) {
     document.signatures.clear();
     xmlNode* root = document.root();
     for (xmlNode* node = root; node;) {
-        if (isSignature(node)) {
+        if (isSignatureElement(node)) {
             dsigAddSignatureDocument(node, document);
             node = nextNodeOutside(node, root);
         } else {

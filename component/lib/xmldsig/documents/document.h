@@ -9,6 +9,7 @@
 #include "support/code_page.h"
 #include "xmldsig/documents/parser.h"
 #include "xmldsig/documents/tree.h"
+#include "xmldsig/model/codes.h"
 
 namespace vela {
 
@@ -40,11 +41,15 @@ using DocumentPtr = std::shared_ptr<DsigDomDocument>;
 /// A document in UTF-8 that has no element yet.
 DocumentPtr dsigNewDomDocument();
 
-/// Loads a text in the code page that it declares: kUnknownCodePage, kXmlError.
-int dsigLoadSignatureXml(std::string_view text, DocumentPtr& out);
+/// Loads a text in the code page that it declares: kUnknownCodePage, kXmlError, and `invalidBytes` for bytes
+/// that are not valid in that code page.
+int dsigLoadSignatureXml(std::string_view text, DocumentPtr& out, int invalidBytes = kXmlError);
 
-/// Makes the list of Signatures. One is an element of that name, in any case, which is in the namespace of
-/// XML-Signature or has a SignedInfo child.
+/// Whether the node is an element Signature in the namespace of XML-Signature. No other is one, whatever its
+/// children: a verifier would count it as data.
+bool isSignatureElement(const xmlNode* node);
+
+/// Makes the list of Signatures.
 void dsigFindSignatureElements(DsigDomDocument& document);
 
 /// Whether the node is on its document's list of Signatures.

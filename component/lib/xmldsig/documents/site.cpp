@@ -5,8 +5,7 @@ namespace vela {
 std::vector<xmlNode*> DsigSite::parts(const xmlNode* parent, std::string_view name) const {
     std::vector<xmlNode*> found;
     for (xmlNode* child = parent->children; child; child = child->next) {
-        if (isElement(child) && textOf(child->name) == name &&
-            xmlStrEqual(prefixOf(child), prefixOf(signature))) {
+        if (isElement(child) && textOf(child->name) == name && namespaceOf(child) == namespaceOf(signature)) {
             found.push_back(child);
         }
     }

@@ -4,8 +4,7 @@
 
 namespace vela {
 
-/// The Signature that is being worked on. Its parts are the elements that are written with its own prefix, or
-/// with none when it has none.
+/// The Signature that is being worked on. Its parts are the elements in its namespace, whatever their prefix.
 struct DsigSite {
     DocumentPtr document;
     xmlNode* signature = nullptr;

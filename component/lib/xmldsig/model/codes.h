@@ -19,6 +19,8 @@ inline constexpr int kUnknownDigestMethod = 7719;
 inline constexpr int kUnwritableCharacter = 5002;
 /// There is nothing to digest, or a callback handed out nothing.
 inline constexpr int kEmptyData = 5002;
+/// Where a new Signature is to go into a text: its bytes are not valid in the code page that it declares.
+inline constexpr int kUnconvertibleText = 5002;
 
 enum DsigAlgorithm : int {
     kDsigSha1 = 11,

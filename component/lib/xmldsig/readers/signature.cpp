@@ -4,7 +4,6 @@
 #include <span>
 #include <utility>
 
-#include "support/text.h"
 #include "xmldsig/writers/writers.h"
 
 namespace vela {
@@ -15,12 +14,13 @@ struct Match {
     xmlNode* element = nullptr;
 };
 
-/// Any "Id" goes before any "id".
-Match findInSignatures(const DsigDomDocument& document, std::string_view id) {
+/// Any "Id" goes before any "id". Only elements that `accepts` count.
+Match findInSignatures(const DsigDomDocument& document, std::string_view id,
+                       bool (*accepts)(const xmlNode*) = isElement) {
     for (const char* name : {"Id", "id"}) {
         for (xmlNode* signature : document.signatures) {
             for (xmlNode* node = signature; node; node = nextNode(node, signature)) {
-                if (isElement(node) && attributeOf(node, name) == id) return {signature, node};
+                if (accepts(node) && attributeOf(node, name) == id) return {signature, node};
             }
         }
     }
@@ -81,24 +81,6 @@ int readMethods(const xmlNode* signedInfo, const DsigSite& site, DsigSignatureCo
                          context.signatureMethod);
 }
 
-/// Whether a Reference of the SignedInfo or of a Manifest waits for a digest that it will never get, because
-/// it or an element around it has another prefix than the Signature.
-bool overlooksReference(const DsigSite& site) {
-    const xmlNode* signature = site.signature;
-    const xmlNode* signedInfo = site.signedInfo();
-    for (const xmlNode* node = signature->children; node; node = nextNode(node, signature)) {
-        if (!isElement(node) || textOf(node->name) != "Reference" || namespaceOf(node) != kDsigNamespace)
-            continue;
-        const xmlNode* list = node->parent;
-        const bool inManifest = textOf(list->name) == "Manifest" && list->parent->parent == signature;
-        if ((!inManifest && list != signedInfo) || !trim(contentOf(node)).empty()) continue;
-        for (const xmlNode* part = node; part != signature; part = part->parent) {
-            if (!xmlStrEqual(prefixOf(part), prefixOf(signature))) return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 int dsigParseSignature(const DsigSite& site, ReadMode mode, DsigSignatureContext& context) {
@@ -130,10 +112,8 @@ int dsigFindSignatureById(const DocumentPtr& document, std::string_view id, Dsig
 
 int dsigLocateSignature(const DocumentPtr& document, DsigSignatureContext& context) {
     if (!context.id) return kBadArgument;
-    xmlNode* element = findInSignatures(*document, *context.id).element;
-    if (!element) return kNotFound;
-    const DsigSite site{document, element};
-    return overlooksReference(site) ? kXmlError : dsigParseSignature(site, ReadMode::kTemplate, context);
+    xmlNode* signature = findInSignatures(*document, *context.id, isSignatureElement).element;
+    return signature ? dsigParseSignature({document, signature}, ReadMode::kTemplate, context) : kNotFound;
 }
 
 }  // namespace vela

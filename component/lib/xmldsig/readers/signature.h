@@ -14,8 +14,8 @@ int dsigParseSignature(const DsigSite& site, ReadMode mode, DsigSignatureContext
 /// Parses the Signature that has, or holds an element that has, this Id; else kNotFound.
 int dsigFindSignatureById(const DocumentPtr& document, std::string_view id, DsigSignatureContext& context);
 
-/// Reads, as a template, the Signature that has the context's Id; else kNotFound. It may lie inside another.
-/// kXmlError when a Reference without a digest would be passed over for its prefix.
+/// Reads, as a template, the Signature that has the context's Id; else kNotFound, also when only an element
+/// inside a Signature has it. The Signature may lie inside another.
 int dsigLocateSignature(const DocumentPtr& document, DsigSignatureContext& context);
 
 }  // namespace vela

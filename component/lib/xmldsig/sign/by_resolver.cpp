@@ -28,8 +28,9 @@ int dsigDigestReferenceOld(const DsigSignatureContext& context, Bytes& out) {
 }  // namespace
 
 int dsigSignTemplateByResolver(DsigSignatureContext& context, const DocumentPtr& document) {
+    const bool writesKeyInfo = context.keyInfo != nullptr;
     QX_TRY(dsigLocateSignature(document, context));
-    QX_TRY(digestManifests(context));
+    QX_TRY(digestManifests(context, writesKeyInfo));
     Bytes digest;
     QX_TRY(dsigDigestReferenceOld(context, digest));
     // It is not what gets signed, but a template that has no canonical SignedInfo is refused all the same.

@@ -4,7 +4,6 @@
 
 #include "support/base64.h"
 #include "support/text.h"
-#include "xmldsig/readers/readers.h"
 #include "xmldsig/sign/callbacks.h"
 #include "xmldsig/sign/resolver.h"
 #include "xmldsig/text/markup.h"
@@ -104,16 +103,9 @@ bool hasLostTarget(const DsigReference& reference, DsigDomDocument& document) {
 }
 
 int dsigDigestReference(DsigReference& reference, const DsigSignatureContext& context) {
-    if (keepsDigest(reference, *context.site.document))
-        return readText(reference.node.digestValue, reference.digestValue);
     Bytes digest;
     QX_TRY(dsigComputeReferenceDigest(reference, context, Whitespace::kKept, digest));
     return storeDigest(reference, digest);
-}
-
-int dsigDigestReferences(const HandleList<DsigReference>& references, const DsigSignatureContext& context) {
-    for (const auto& reference : references) QX_TRY(dsigDigestReference(*reference, context));
-    return kOk;
 }
 
 }  // namespace vela

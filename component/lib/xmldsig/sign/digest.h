@@ -34,8 +34,7 @@ bool keepsDigest(const DsigReference& reference, const DsigDomDocument& document
 /// Whether the element that the URI names was taken out of the document.
 bool hasLostTarget(const DsigReference& reference, DsigDomDocument& document);
 
-/// Computes and stores the digest, unless keepsDigest.
+/// Computes and stores the digest.
 int dsigDigestReference(DsigReference& reference, const DsigSignatureContext& context);
-int dsigDigestReferences(const HandleList<DsigReference>& references, const DsigSignatureContext& context);
 
 }  // namespace vela

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "support/base64.h"
 #include "xmldsig/readers/signature.h"
@@ -17,14 +18,16 @@ namespace {
 using NodeSet = std::unordered_set<const xmlNode*>;
 
 /// In the order in which they are digested.
-std::vector<DsigReference*> allReferences(const DsigSignatureContext& context) {
+std::vector<DsigReference*> allReferences(const DsigSignatureContext& context, bool withSignedInfo = true) {
     std::vector<DsigReference*> all;
     for (const auto& object : context.objects) {
         for (const auto& manifest : object->manifests) {
             for (const auto& reference : manifest->references) all.push_back(reference.get());
         }
     }
-    for (const auto& reference : context.references) all.push_back(reference.get());
+    if (withSignedInfo) {
+        for (const auto& reference : context.references) all.push_back(reference.get());
+    }
     return all;
 }
 
@@ -39,22 +42,71 @@ bool overlaps(const xmlNode* element, const NodeSet& others) {
     return false;
 }
 
+/// Which DigestValues the document has that may stand.
+enum class Keeping {
+    kAsAsked,  ///< Those that are filled, when the document keeps its digests.
+    kAll,      ///< All: SignedInfo is signed as it stands.
+};
+
+struct Step {
+    DsigReference* reference;
+    bool keeps;
+};
+
+/// The References in the order of their digests, and whether each keeps the DigestValue that it has. None
+/// keeps one over what the same operation writes: the context's KeyInfo, or a digest computed before it.
+std::vector<Step> planDigests(const DsigSignatureContext& context,
+                              const std::vector<DsigReference*>& references, bool writesKeyInfo,
+                              Keeping keeping) {
+    const DsigSite& site = context.site;
+    NodeSet written;
+    if (writesKeyInfo) {
+        for (const xmlNode* keyInfo : site.parts(site.signature, "KeyInfo")) written.insert(keyInfo);
+    }
+    std::vector<Step> steps;
+    for (DsigReference* reference : references) {
+        bool keeps = keeping == Keeping::kAll || keepsDigest(*reference, *site.document);
+        if (keeps && !written.empty()) {
+            const xmlNode* target = targetOf(*reference, *site.document);
+            keeps = !target || !overlaps(target, written);
+        }
+        if (!keeps) written.insert(reference->node.digestValue);
+        steps.push_back({reference, keeps});
+    }
+    return steps;
+}
+
 /// kNotSupported when a Reference covers a value that is written after its digest: it could never verify.
-int checkOrderOfDigests(const DsigSignatureContext& context) {
+int checkOrderOfDigests(const DsigSignatureContext& context, const std::vector<Step>& steps) {
     DsigDomDocument& document = *context.site.document;
     NodeSet digested;
-    for (const DsigReference* reference : allReferences(context)) {
-        if (keepsDigest(*reference, document)) continue;
-        if (!hasTransform(*reference, kDsigEnveloped)) digested.insert(targetOf(*reference, document));
-        if (overlaps(reference->node.digestValue, digested)) return kNotSupported;
+    for (const Step& step : steps) {
+        if (step.keeps) continue;
+        const DsigReference& reference = *step.reference;
+        if (!hasTransform(reference, kDsigEnveloped)) digested.insert(targetOf(reference, document));
+        if (overlaps(reference.node.digestValue, digested)) return kNotSupported;
     }
     return overlaps(context.site.signatureValue(), digested) ? kNotSupported : kOk;
 }
 
-int digestAll(const DsigSignatureContext& context) {
-    QX_TRY(checkOrderOfDigests(context));
-    QX_TRY(digestManifests(context));
-    return dsigDigestReferences(context.references, context);
+int digestAsPlanned(const DsigSignatureContext& context, const std::vector<DsigReference*>& references,
+                    bool writesKeyInfo, Keeping keeping) {
+    const auto steps = planDigests(context, references, writesKeyInfo, keeping);
+    QX_TRY(checkOrderOfDigests(context, steps));
+    for (const Step& step : steps) {
+        DsigReference& reference = *step.reference;
+        if (hasLostTarget(reference, *context.site.document)) return kNotFound;
+        if (!step.keeps) {
+            QX_TRY(dsigDigestReference(reference, context));
+        } else if (keeping == Keeping::kAsAsked) {
+            QX_TRY(readText(reference.node.digestValue, reference.digestValue));
+        }
+    }
+    return kOk;
+}
+
+int digestAll(const DsigSignatureContext& context, bool writesKeyInfo) {
+    return digestAsPlanned(context, allReferences(context), writesKeyInfo, Keeping::kAsAsked);
 }
 
 int finishWith(DsigSignatureContext& context, std::string_view signatureValue) {
@@ -66,26 +118,6 @@ int signSignedInfo(DsigSignatureContext& context) {
     std::string signedInfo;
     QX_TRY(canonicalSignedInfo(context, signedInfo));
     return signAndFinish(context, signedInfo);
-}
-
-/// The first phase could not know the signer, so what it made of the KeyInfo no longer holds, nor does a
-/// digest over such a digest.
-int digestKeyInfoAnew(const DsigSignatureContext& context) {
-    const DsigSite& site = context.site;
-    NodeSet changed;
-    const auto noteChange = [&](const xmlNode* element) {
-        for (; element && element != site.signature; element = element->parent) changed.insert(element);
-    };
-    for (const xmlNode* keyInfo : site.parts(site.signature, "KeyInfo")) {
-        for (const xmlNode* node = keyInfo; node; node = nextNode(node, keyInfo)) changed.insert(node);
-    }
-    for (DsigReference* reference : allReferences(context)) {
-        if (hasLostTarget(*reference, *site.document)) return kNotFound;
-        if (!changed.contains(targetOf(*reference, *site.document))) continue;
-        QX_TRY(dsigDigestReference(*reference, context));
-        noteChange(reference->node.digestValue);
-    }
-    return kOk;
 }
 
 /// A DTD can give the elements that we have added a default, such as a namespace, that only a parser applies.
@@ -107,12 +139,8 @@ bool needsDocument(const Counted<DsigReference>& reference) {
 
 }  // namespace
 
-int digestManifests(const DsigSignatureContext& context) {
-    for (const auto& object : context.objects) {
-        for (const auto& manifest : object->manifests)
-            QX_TRY(dsigDigestReferences(manifest->references, context));
-    }
-    return kOk;
+int digestManifests(const DsigSignatureContext& context, bool writesKeyInfo) {
+    return digestAsPlanned(context, allReferences(context, false), writesKeyInfo, Keeping::kAsAsked);
 }
 
 int canonicalSignedInfo(const DsigSignatureContext& context, std::string& out) {
@@ -137,21 +165,25 @@ int writeOutput(DsigSignatureContext& context) {
 }
 
 int dsigSignTemplate(DsigSignatureContext& context, const DocumentPtr& document) {
+    const bool writesKeyInfo = context.keyInfo != nullptr;
     QX_TRY(dsigLocateSignature(document, context));
-    QX_TRY(digestAll(context));
+    QX_TRY(digestAll(context, writesKeyInfo));
     return signSignedInfo(context);
 }
 
 int dsigCalcTemplateDigest(DsigSignatureContext& context, const DocumentPtr& document) {
+    const bool writesKeyInfo = context.keyInfo != nullptr;
     QX_TRY(dsigLocateSignature(document, context));
-    QX_TRY(digestAll(context));
+    QX_TRY(digestAll(context, writesKeyInfo));
     return writeOutput(context);
 }
 
 int dsigSignDigestedTemplate(DsigSignatureContext& context, const DocumentPtr& document) {
+    // The first phase could not know the signer, so a digest over the KeyInfo, or over such a digest, is made
+    // anew. All others stand as the first phase wrote them.
     const bool writesKeyInfo = context.keyInfo != nullptr;
     QX_TRY(dsigLocateSignature(document, context));
-    if (writesKeyInfo) QX_TRY(digestKeyInfoAnew(context));
+    QX_TRY(digestAsPlanned(context, allReferences(context), writesKeyInfo, Keeping::kAll));
     return signSignedInfo(context);
 }
 
@@ -161,7 +193,16 @@ int dsigGetCanonicalSignedInfo(DsigSignatureContext& context, const DocumentPtr&
 }
 
 int dsigSetSignatureValue(DsigSignatureContext& context, const DocumentPtr& document, std::string_view text) {
+    // The value was made over SignedInfo as it stands: no KeyInfo may change under one of its digests. So the
+    // template is read as it is, and its KeyInfo replaced only after that check.
+    auto keyInfo = std::exchange(context.keyInfo, {});
     QX_TRY(dsigLocateSignature(document, context));
+    if (keyInfo) {
+        const auto steps = planDigests(context, allReferences(context), true, Keeping::kAll);
+        if (!std::ranges::all_of(steps, &Step::keeps)) return kNotFound;
+        QX_TRY(dsigBuildKeyInfo(*keyInfo, context.site));
+        context.keyInfo = std::move(keyInfo);
+    }
     return finishWith(context, text);
 }
 
@@ -176,7 +217,7 @@ int dsigCreateAndSign(DsigSignatureContext& context) {
     QX_TRY(dsigBuildReferences(context.references, site.signedInfo(), site));
     if (context.keyInfo) QX_TRY(dsigBuildKeyInfo(*context.keyInfo, site));
     QX_TRY(dsigBuildObjects(context.objects, site));
-    QX_TRY(digestAll(context));
+    QX_TRY(digestAll(context, context.keyInfo != nullptr));
     return signSignedInfo(context);
 }
 

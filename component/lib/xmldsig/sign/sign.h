@@ -22,8 +22,9 @@ int dsigGetDocumentXml(const DsigDomDocument& document, std::string& out);
 
 // Their steps, on a context that has its site.
 
-/// The Manifests of all its Objects. They come first, for SignedInfo may cover them.
-int digestManifests(const DsigSignatureContext& context);
+/// The Manifests of all its Objects. They come first, for SignedInfo may cover them. A digest is kept only as
+/// the document asks, and never over the KeyInfo when the operation writes that.
+int digestManifests(const DsigSignatureContext& context, bool writesKeyInfo);
 
 /// The bytes that the SignatureValue is made over.
 int canonicalSignedInfo(const DsigSignatureContext& context, std::string& out);

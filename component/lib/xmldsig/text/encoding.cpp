@@ -64,6 +64,33 @@ bool isAscii(char c) {
     return static_cast<signed char>(c) >= 0;
 }
 
+bool isPrivate(char32_t character) {
+    return character >= kFirstPrivate && character <= kLastPrivate;
+}
+
+/// How the readers of the encoding agree on a character of two bytes that Windows has.
+Fit fitOf(unsigned codePage, unsigned lead, unsigned trail) {
+    if (codePage == kCodePageGb2312 && std::min(lead, trail) < kLeastGb2312Byte) return Fit::kMissing;
+    const unsigned number = lead << 8 | trail;
+    const auto* departure = std::ranges::find_if(kDepartures, [&](const CodeRange& range) {
+        return range.codePage == codePage && number >= range.first && number <= range.last;
+    });
+    return departure == kDepartures.end() ? Fit::kExact : departure->fit;
+}
+
+/// Code page 936 reads GBK, which adds many characters to GB2312: a text that declares GB2312 holds none of
+/// them, nor a character that only some of its readers know.
+bool isGb2312(std::string_view text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (isAscii(text[at])) continue;
+        if (at + 1 == text.size()) return false;
+        const unsigned lead = static_cast<std::uint8_t>(text[at]);
+        const unsigned trail = static_cast<std::uint8_t>(text[++at]);
+        if (fitOf(kCodePageGb2312, lead, trail) == Fit::kMissing) return false;
+    }
+    return true;
+}
+
 bool isAllAscii(std::string_view text) {
     return std::ranges::all_of(text, [](char c) { return isAscii(c); });
 }
@@ -101,18 +128,9 @@ private:
     };
 
     Code lookUp(char32_t character) const {
-        const bool isPrivate = character >= kFirstPrivate && character <= kLastPrivate;
         const auto bytes = fromWideExactly(codePage_, std::u16string(1, static_cast<char16_t>(character)));
-        if (isPrivate || !bytes || bytes->size() != 2) return {Fit::kMissing};
-        const unsigned lead = bytesOf(*bytes)[0];
-        const unsigned trail = bytesOf(*bytes)[1];
-        if (codePage_ == kCodePageGb2312 && std::min(lead, trail) < kLeastGb2312Byte) return {Fit::kMissing};
-
-        const unsigned number = lead << 8 | trail;
-        const auto* departure = std::ranges::find_if(kDepartures, [&](const CodeRange& range) {
-            return range.codePage == codePage_ && number >= range.first && number <= range.last;
-        });
-        return {departure == kDepartures.end() ? Fit::kExact : departure->fit, {(*bytes)[0], (*bytes)[1]}};
+        if (isPrivate(character) || !bytes || bytes->size() != 2) return {Fit::kMissing};
+        return {fitOf(codePage_, bytesOf(*bytes)[0], bytesOf(*bytes)[1]), {(*bytes)[0], (*bytes)[1]}};
     }
 
     Code codeOf(char32_t character) {
@@ -168,10 +186,14 @@ private:
 
 std::optional<std::string> toUtf8(unsigned codePage, std::string_view text) {
     if (isAllAscii(text)) return std::string{text};
+    if (codePage == kCodePageGb2312 && !isGb2312(text)) return std::nullopt;
     const auto wide = toWideExactly(codePage, text);
     if (!wide) return std::nullopt;
     const auto isStray = [](char16_t unit) { return kStrayBytes.find(unit) != kStrayBytes.npos; };
     if (codePage != kCodePageUtf8 && std::ranges::any_of(*wide, isStray)) return std::nullopt;
+    // What a user defined in the private area of Windows, no other reader knows.
+    const bool declared = codePage == kCodePageBig5 || codePage == kCodePageGb2312;
+    if (declared && std::ranges::any_of(*wide, isPrivate)) return std::nullopt;
     return fromWideExactly(kCodePageUtf8, *wide);
 }
 

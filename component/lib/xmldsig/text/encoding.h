@@ -8,7 +8,8 @@
 
 namespace vela {
 
-/// The text as UTF-8; nothing when its bytes are not valid in the code page.
+/// The text as UTF-8; nothing when its bytes are not valid in the code page. For Big5 and GB2312 that is the
+/// encoding as every reader knows it: the additions of Windows, GBK and the private area, are not valid.
 std::optional<std::string> toUtf8(unsigned codePage, std::string_view text);
 
 /// UTF-8 text in the ANSI code page, with '?' for what that lacks.

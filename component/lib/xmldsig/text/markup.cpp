@@ -103,6 +103,11 @@ Prolog prologOf(std::string_view text) {
 
 std::string withCrLf(std::string_view text) {
     std::string result;
+    if (startsWithDeclaration(text)) {
+        const auto end = text.find("?>");
+        result = text.substr(0, end == kNowhere ? text.size() : end);
+        text.remove_prefix(result.size());
+    }
     char previous = 0;
     for (const char c : text) {
         if (c != '\r' && c != '\n') {

@@ -35,7 +35,8 @@ struct Prolog {
 
 Prolog prologOf(std::string_view text);
 
-/// The text with each line end, be it CR, LF or both, as CR LF. To a parser it is the same text.
+/// The text with each line end, be it CR, LF or both, as CR LF. To a parser it is the same text. An XML
+/// declaration at its start stays as it is, for its code page is read from so many characters only.
 std::string withCrLf(std::string_view text);
 
 /// The text without the runs of white space that fill the gap between a '>' and the next '<'.

@@ -89,14 +89,17 @@ int XmlText_StripDoctype(const char* text, int length, char** out) {
         if (xml.find('\0') != xml.npos) return kXmlError;
         const Prolog prolog = prologOf(xml);
         const std::string_view doctype = prolog.doctype;
-        if (doctype.empty() || doctype.find("ATTLIST") != doctype.npos)
+        const std::size_t start = doctype.data() - xml.data();
+        // A comment before it is the first "<!", and that is the one declaration that may be cut.
+        if (doctype.empty() || doctype.find("ATTLIST") != doctype.npos ||
+            xml.substr(0, start).find("<!") != xml.npos) {
             return joinIntoRuntimeText(xml, {}, out);
+        }
         if (const int codePage = declaredCodePage(xml); codePage != kNoCodePage) {
             const auto utf8 = toUtf8(codePage, prolog.text);
             if (!utf8) return kXmlError;
             if (!canGoUnseen(*utf8)) return joinIntoRuntimeText(xml, {}, out);
         }
-        const std::size_t start = doctype.data() - xml.data();
         return joinIntoRuntimeText(xml.substr(0, start), xml.substr(start + doctype.size()), out);
     });
 }
@@ -107,9 +110,15 @@ int XmlText_RestoreDoctype(const char* unsignedText, int length, const char* sig
         if (!out || !isRange(unsignedText, length) || !signedText) return kBadArgument;
         const Prolog prolog = prologOf(fromDeclaration(textOf(unsignedText, length)));
         const std::string_view xml = signedText;
+        const std::string_view signedProlog = prologOf(xml).text;
         if (prolog.doctype.empty()) return joinIntoRuntimeText(xml, {}, out);
-        // Signing changes nothing before the first element, so the one prolog can stand for the other.
-        return joinIntoRuntimeText(withCrLf(prolog.text), xml.substr(prologOf(xml).text.size()), out);
+        // Signing changes nothing before the first element, so the one prolog can stand for the other, as
+        // long as they differ in the DOCTYPE alone.
+        const std::size_t start = prolog.doctype.data() - prolog.text.data();
+        const std::string withoutDoctype = std::string{prolog.text.substr(0, start)} +
+                                           std::string{prolog.text.substr(start + prolog.doctype.size())};
+        if (withCrLf(withoutDoctype) != withCrLf(signedProlog)) return joinIntoRuntimeText(xml, {}, out);
+        return joinIntoRuntimeText(withCrLf(prolog.text), xml.substr(signedProlog.size()), out);
     });
 }
 

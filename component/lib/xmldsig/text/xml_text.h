@@ -35,12 +35,13 @@ int encodeXmlTemplate(std::u16string_view text, std::string& out);
 
 /// The text from its XML declaration on, without the DOCTYPE of its prolog, in a block for std::free.
 /// A DOCTYPE that may declare attributes stays: a verifier will apply their defaults, so the signer must too.
-/// So does one that is not well-formed, for the parser to refuse.
+/// So does one that is not well-formed, for the parser to refuse, and one that follows a comment.
 /// kXmlError for a NUL inside the text, which would hide what follows it, and for a DOCTYPE whose bytes are
 /// not valid in the encoding.
 int XmlText_StripDoctype(const char* text, int length, char** out);
 
-/// The signed text behind the prolog of the unsigned one, if that has a DOCTYPE, in a block for std::free.
+/// The signed text behind the prolog of the unsigned one, in a block for std::free, if that has a DOCTYPE and
+/// the two differ in nothing else; otherwise the signed text as it is.
 int XmlText_RestoreDoctype(const char* unsignedText, int length, const char* signedText, char** out);
 
 /// The digest of a file, in a buffer for the table's `free` slot. kFileNotFound, or kUnusableFile for one

@@ -57,7 +57,8 @@ xmlNode* appendPart(const DsigSite& site, xmlNode* parent, const char* name) {
 
 int appendMethod(const DsigSite& site, xmlNode* parent, const char* name, Identifiers table, int code,
                  int unknown) {
-    return setIdentifier(appendPart(site, parent, name), "Algorithm", table, code, unknown);
+    const char* identifier = identifierOf(table, code);
+    return identifier ? setAttribute(appendPart(site, parent, name), "Algorithm", identifier) : unknown;
 }
 
 int appendTextPart(const DsigSite& site, xmlNode* parent, const char* name, const OptionalText& text) {

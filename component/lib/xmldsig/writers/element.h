@@ -10,7 +10,7 @@ namespace vela {
 /// A new last child of `parent`, with the Signature's prefix and namespace.
 xmlNode* appendPart(const DsigSite& site, xmlNode* parent, const char* name);
 
-/// The same, with an attribute that names the code; `unknown` when the table lacks that.
+/// The same, with an attribute that names the code; `unknown`, and no element, when the table lacks that.
 int appendMethod(const DsigSite& site, xmlNode* parent, const char* name, Identifiers table, int code,
                  int unknown);
 

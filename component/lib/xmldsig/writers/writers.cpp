@@ -7,6 +7,11 @@ namespace {
 
 constexpr char kOwnPrefix[] = "ds";
 
+/// Whether the code stands for something, or for nothing at all: a Type that is to be left out.
+bool isKnown(Identifiers table, int code, int none) {
+    return code == none || identifierOf(table, code);
+}
+
 int buildReference(DsigReference& reference, xmlNode* element, const DsigSite& site) {
     QX_TRY(setAttribute(element, "Id", reference.id));
     QX_TRY(setAttribute(element, "URI", reference.uri));
@@ -107,7 +112,7 @@ xmlNode* appendSignature(DsigDomDocument& document) {
 int dsigBuildSignature(const OptionalText& id, std::optional<std::string_view> documentText,
                        int canonicalization, int signatureMethod, DsigSite& out) {
     if (documentText) {
-        QX_TRY(dsigLoadSignatureXml(*documentText, out.document));
+        QX_TRY(dsigLoadSignatureXml(*documentText, out.document, kUnconvertibleText));
     } else {
         out.document = dsigNewDomDocument();
     }
@@ -124,6 +129,7 @@ int dsigBuildSignature(const OptionalText& id, std::optional<std::string_view> d
 
 int dsigBuildReferences(const HandleList<DsigReference>& references, xmlNode* parent, const DsigSite& site) {
     for (const auto& reference : references) {
+        if (!isKnown(kReferenceTypes, reference->type, kDsigUntyped)) return kNotSupported;
         QX_TRY(buildReference(*reference, appendPart(site, parent, "Reference"), site));
     }
     return kOk;
@@ -148,6 +154,7 @@ int dsigBuildKeyInfo(const DsigKeyInfo& keyInfo, const DsigSite& site) {
         QX_TRY(buildKeyValue(*keyValue, appendPart(site, element, "KeyValue"), site));
     }
     for (const auto& method : keyInfo.retrievalMethods) {
+        if (!isKnown(kRetrievalTypes, method->type, kDsigRetrieveUntyped)) return kNotSupported;
         QX_TRY(buildRetrievalMethod(*method, appendPart(site, element, "RetrievalMethod"), site));
     }
     for (const auto& data : keyInfo.x509Data) {
