@@ -247,6 +247,14 @@ TEST(Signing, AnOutsideSignerKeepsTheKeyInfoThatItsDigestsCover) {
     EXPECT_EQ(valueIn(document), valueIn(load(digested)));
 }
 
+TEST(Signing, AnOutsideSignerReplacesAKeyInfoThatAnEnvelopedReferenceLeavesOut) {
+    const std::string text =
+        "<doc Id=\"d\">x" + signature(reference("#d", {kEnveloped}), "<ds:KeyInfo Id=\"k\"/>") + "</doc>";
+    const Outcome outcome = outsideSignerPhase(digestPhase(text).xml);
+    ASSERT_EQ(outcome.code, kOk);
+    EXPECT_TRUE(xmlsecAccepts(outcome.xml));
+}
+
 TEST(Signing, AnOutsideSignerCanMakeTheSecondPhase) {
     const std::string digested = digestPhase(enveloping("x")).xml;
     const std::string expected = signPhase(digested).xml;
