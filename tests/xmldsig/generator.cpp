@@ -61,6 +61,8 @@ struct Element {
     std::vector<Item> content;
     Element* parent = nullptr;
     bool holdsSignature = false;
+    /// Whether unprefixed names in its content are in a namespace.
+    bool inDefaultNamespace = false;
 };
 
 struct Prefix {
@@ -228,6 +230,7 @@ private:
         made->parent = parent;
         const bool identified = parent == nullptr || dice_.oneIn(3);
         std::string attributes = namespaceDeclarations(identified, prefixes, inDefault);
+        made->inDefaultNamespace = inDefault;
         if (identified) {
             made->name = parent ? "part" : "doc";
             made->id = "i" + std::to_string(++ids_);
@@ -351,7 +354,7 @@ private:
             note("URI \"#o\" of an Object");
             objectHoldsWord_ = dice_.oneIn(2);
             const std::string word = objectHoldsWord_ ? std::string{" "} + kSignedWord + " " : "";
-            inDefaultNamespace_ = dsig_.empty();
+            inDefaultNamespace_ = dsig_.empty() || holder.inDefaultNamespace;
             object = "<" + dsig_ + "Object Id=\"o\">" + text();
             object += "<em xml:lang=\"en\">" + word + "</em>" + other() + "</" + dsig_ + "Object>";
         }
