@@ -54,7 +54,10 @@ Verdict judgeTheirs(const GeneratedTemplate& made, const rig::TempDir& folder) {
     Verdict verdict{.byXmlsec = true, .fault = {}};
     const std::string theirs = xmlsecSigned(made.text, folder);
     const auto at = theirs.find(kSignedWord);
-    if (at == theirs.npos) return verdict;
+    if (at == theirs.npos) {
+        verdict.fault = "xmlsec1 lost the signed word\n" + theirs;
+        return verdict;
+    }
     const int code = verify(theirs, {.directory = folder.path()});
     if (code != kOk && std::ranges::find(made.outcomes, code) == made.outcomes.end())
         verdict.fault =
