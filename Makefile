@@ -3,12 +3,16 @@
 PRESETS ?= win64 win32 native
 FUZZ_SECONDS ?= 300
 
-.PHONY: demo test fuzz bench lint format setup clean
+.PHONY: demo test soak fuzz bench lint format setup clean
 .NOTPARALLEL:
 
 # Builds and tests three ways: 64 and 32 bits under Wine, and natively under the sanitizers.
 test: setup
 	scripts/test $(PRESETS)
+
+# Runs the endurance tests at their long length, which takes some minutes more.
+soak: setup
+	scripts/soak
 
 # Builds the control, signs a text with a demo card, and has OpenSSL verify the signature.
 demo:

@@ -1,7 +1,9 @@
 #include "bare_card.h"
 
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "rig/card.h"
 
@@ -64,6 +66,81 @@ void BareCard::sign(CK_OBJECT_HANDLE key) {
     CK_ULONG length = kKeySize;
     require(card_->C_SignInit(session_, &mechanism, key));
     require(card_->C_Sign(session_, digestInfo, kDigestInfoSize, signature, &length));
+}
+
+void replay(const std::vector<rig::RecordedCall>& calls) {
+    const Library module{LoadLibraryA(VELA_MIDDLEWARE_DLL)};
+    if (!module) throw std::runtime_error("the card's module does not load");
+    CK_FUNCTION_LIST* card = nullptr;
+    require(findExport<CK_C_GetFunctionList>(module.get(), "C_GetFunctionList")(&card));
+    // A recorded session stands for the one last opened when the recording first names it.
+    std::map<std::uint32_t, CK_SESSION_HANDLE> sessions;
+    CK_SESSION_HANDLE lastOpened = CK_INVALID_HANDLE;
+    std::string pin = rig::Card::kPin;
+    for (const rig::RecordedCall& call : calls) {
+        const std::string_view name = rig::kFaultFunctions.at(call.function);
+        const auto number = [&](int i) -> CK_ULONG { return call.numbers.at(i); };
+        const auto session = [&] { return sessions.try_emplace(call.numbers[0], lastOpened).first->second; };
+        std::vector<std::vector<CK_BYTE>> values;
+        std::vector<CK_ATTRIBUTE> attributes;
+        for (int i = 0; i < call.attributeCount; ++i) {
+            const rig::RecordedAttribute& recorded = call.attributes[i];
+            const bool hasValue = recorded.length != rig::kNothing;
+            values.emplace_back(recorded.value.begin(), recorded.value.end());
+            values.back().resize(hasValue ? recorded.length : 0);
+            attributes.push_back(
+                {recorded.type, hasValue ? values.back().data() : nullptr, hasValue ? recorded.length : 0});
+        }
+        CK_ULONG length = call.outputLength == rig::kNothing ? 0 : call.outputLength;
+        std::vector<CK_BYTE> output(length + 1);
+        if (name == "C_GetFunctionList") {
+        } else if (name == "C_Initialize") {
+            require(card->C_Initialize(nullptr));
+        } else if (name == "C_Finalize") {
+            card->C_Finalize(nullptr);
+        } else if (name == "C_GetSlotList") {
+            std::vector<CK_SLOT_ID> slots(length + 1);
+            card->C_GetSlotList(CK_TRUE, length ? slots.data() : nullptr, &length);
+        } else if (name == "C_GetSlotInfo") {
+            CK_SLOT_INFO info;
+            card->C_GetSlotInfo(number(0), &info);
+        } else if (name == "C_GetTokenInfo") {
+            CK_TOKEN_INFO info;
+            card->C_GetTokenInfo(number(0), &info);
+        } else if (name == "C_OpenSession") {
+            require(card->C_OpenSession(number(0), number(1), nullptr, nullptr, &lastOpened));
+        } else if (name == "C_CloseSession") {
+            card->C_CloseSession(session());
+        } else if (name == "C_GetSessionInfo") {
+            CK_SESSION_INFO info;
+            card->C_GetSessionInfo(session(), &info);
+        } else if (name == "C_Login") {
+            require(card->C_Login(session(), number(1), reinterpret_cast<CK_UTF8CHAR*>(pin.data()),
+                                  static_cast<CK_ULONG>(pin.size())));
+        } else if (name == "C_Logout") {
+            card->C_Logout(session());
+        } else if (name == "C_FindObjectsInit") {
+            card->C_FindObjectsInit(session(), attributes.data(), static_cast<CK_ULONG>(attributes.size()));
+        } else if (name == "C_FindObjects") {
+            std::vector<CK_OBJECT_HANDLE> found(number(1));
+            CK_ULONG count = 0;
+            card->C_FindObjects(session(), found.data(), number(1), &count);
+        } else if (name == "C_FindObjectsFinal") {
+            card->C_FindObjectsFinal(session());
+        } else if (name == "C_GetAttributeValue") {
+            card->C_GetAttributeValue(session(), number(1), attributes.data(),
+                                      static_cast<CK_ULONG>(attributes.size()));
+        } else if (name == "C_SignInit") {
+            CK_MECHANISM mechanism{call.mechanism, nullptr, 0};
+            require(card->C_SignInit(session(), &mechanism, number(1)));
+        } else if (name == "C_Sign") {
+            std::vector<CK_BYTE> in(number(1));
+            require(card->C_Sign(session(), in.data(), number(1), call.hasOutput ? output.data() : nullptr,
+                                 &length));
+        } else {
+            throw std::runtime_error("the replay does not make " + std::string{name});
+        }
+    }
 }
 
 }  // namespace vela::bench

@@ -4,6 +4,9 @@
 
 #include <p11-kit/pkcs11.h>
 
+#include <vector>
+
+#include "rig/fault_module/state.h"
 #include "support/library.h"
 
 namespace vela::bench {
@@ -24,5 +27,10 @@ private:
     CK_FUNCTION_LIST* card_ = nullptr;
     CK_SESSION_HANDLE session_ = CK_INVALID_HANDLE;
 };
+
+/// Makes the recorded calls again, straight into the card's module and in their order, with the same slots,
+/// templates, mechanisms and lengths: the least that the recorded flow could cost. A failed login or
+/// signature throws.
+void replay(const std::vector<rig::RecordedCall>& calls);
 
 }  // namespace vela::bench

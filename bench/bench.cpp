@@ -98,15 +98,21 @@ class Bench {
 public:
     void speed() {
         const rig::Value data{std::string(1000, 'x')};
-        compare(
-            "VELA_SignData, 1 KB", 1.15, 31,
-            [&] {
-                check(page_->VELA_SignData(pin_.bstrVal, data.bstrVal, nullptr, 0, kSha256, outPtr(result_)));
-            },
-            [] {
-                BareCard card;
-                card.sign(card.findKey());
-            });
+        const Job signData = [&] {
+            check(page_->VELA_SignData(pin_.bstrVal, data.bstrVal, nullptr, 0, kSha256, outPtr(result_)));
+        };
+        pc_.faults.startRecording();
+        signData();
+        const std::vector<rig::RecordedCall> calls = pc_.faults.stopRecording();
+        std::printf("VELA_SignData makes %zu calls into the card's module:", calls.size());
+        for (const rig::RecordedCall& call : calls)
+            std::printf(" %s", rig::kFaultFunctions.at(call.function).data());
+        std::printf("\n");
+        compare("VELA_SignData, 1 KB", 1.05, 31, signData, [&] { replay(calls); });
+        compare("  beside the older floor", 1.15, 31, signData, [] {
+            BareCard card;
+            card.sign(card.findKey());
+        });
 
         // The kept session shares this one's module and login.
         BareCard card;

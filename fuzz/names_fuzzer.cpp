@@ -69,7 +69,9 @@ Corpus prepare() {
     return {
         {"C=TW\r\n CN = 王\nE=a@b\n2.5.4.10=Org\n", "SN=01; 5003\nSN!=5004", " 0a1 ", "2.16.886.1.100.2.51",
          "URI=u\tE=a@b\tDNS=h\tDirName=CN=a\nS=b\tIP Address=10.0.0.1\tRegistered ID=1.2\tmsUPN=u",
-         "20491231235959+0800", "https://host:443/path", pki().ec.pem() + pki().root.pem(), pki().crl},
+         "20491231235959+0800", "https://host:443/path", pki().ec.pem() + pki().root.pem(), pki().crl,
+         // Latin-1 characters, which once went into a T61String and read back as other text.
+         std::string{"SN=1A;0ND=9;\xC3\x82\xC2\xA4N!=E=a0x5;0=E=a5\0+E", 35}},
         "names.dict"};
 }
 

@@ -11,17 +11,12 @@
 #include "control/module/registration.h"
 #include "support/guard.h"
 
-namespace __gnu_cxx {
-/// Frees the 73 KB that the C++ runtime sets aside, at each load, for exceptions when memory has run out.
-void __freeres() noexcept;
-}  // namespace __gnu_cxx
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void* processEnds) {
+// At unload, the entry point that calls this one frees what the runtime keeps (support/module_entry.cpp).
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
     if (reason == DLL_PROCESS_ATTACH) {
         vela::setDialogInstance(instance);
         DisableThreadLibraryCalls(instance);
     }
-    if (reason == DLL_PROCESS_DETACH && !processEnds) __gnu_cxx::__freeres();
     return TRUE;
 }
 

@@ -65,11 +65,30 @@ TEST_F(KeyOperationsTest, EncryptsAndDecryptsWithEitherPadding) {
     EXPECT_EQ(faults_.calls("C_EncryptInit"), 1);
 }
 
-TEST_F(KeyOperationsTest, ABufferThatIsTooSmallDoesNotBlockTheSession) {
+TEST_F(KeyOperationsTest, ALengthQueryOrABufferThatIsTooSmallReachesNoOperation) {
     logIn();
-    EXPECT_EQ(run(QXXP11_Encrypt, named(kObjectPrivateKey, "cert1"), "digest", nullptr, 255),
-              kP11BufferTooSmall);
-    EXPECT_EQ(run(QXXP11_Encrypt, named(kObjectPrivateKey, "cert1"), "digest"), kOk);
+    const std::string envelope = pkeyutl("-encrypt -inkey " + pki("rsa-enc.key"), "text");
+    const struct {
+        decltype(QXXP11_Encrypt)* operation;
+        QXXP11_Object key;
+        const char* function;
+        std::string block;
+    } cases[] = {{QXXP11_Encrypt, named(kObjectPrivateKey, "cert1"), "C_Sign", "digest"},
+                 {QXXP11_Decrypt, named(kObjectPrivateKey, "cert2"), "C_Decrypt", envelope},
+                 {QXXP11_Encrypt, read(kObjectPrivateKey, "cert1"), "C_Sign", "digest"}};
+    for (const auto& [operation, key, function, block] : cases) {
+        faults_.reset();
+        QXXP11_Object located = key;
+        CK_ULONG length = 0;
+        EXPECT_EQ(
+            operation(session_, &located, bytesOf(block).data(), countOf(block), nullptr, &length, nullptr),
+            kOk);
+        EXPECT_EQ(length, 256u);
+        EXPECT_EQ(run(operation, key, block, nullptr, 255), kP11BufferTooSmall);
+        EXPECT_EQ(faults_.calls(function), 0) << function;
+        EXPECT_EQ(run(operation, key, block), kOk);
+        EXPECT_EQ(faults_.calls(function), 1) << function;
+    }
 }
 
 class EcOperationsTest : public KeyOperationsTest {
@@ -81,6 +100,12 @@ TEST_F(EcOperationsTest, SignsWithEcdsaWhateverThePadding) {
     ASSERT_EQ(run(QXXP11_Encrypt, read(kObjectPrivateKey, "cert1"), std::string(32, 'd'), &kOaepSha1), kOk);
     EXPECT_EQ(faults_.last().mechanism, CKM_ECDSA);
     EXPECT_EQ(output_.size(), 64u);
+
+    QXXP11_Object key = read(kObjectPrivateKey, "cert1");
+    CK_ULONG length = 0;
+    EXPECT_EQ(QXXP11_Encrypt(session_, &key, bytesOf("digest").data(), 6, nullptr, &length, nullptr), kOk);
+    EXPECT_EQ(length, 64u);
+    EXPECT_EQ(faults_.calls("C_Sign"), 1);
 }
 
 TEST_F(EcOperationsTest, AgreesOnASecretWithEitherMechanismAndEachFormOfThePoint) {

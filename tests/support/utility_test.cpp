@@ -65,5 +65,17 @@ TEST(TimingLog, PrintsNestedStepsAndSurvivesAParentThatEndsFirst) {
     EXPECT_EQ(utilTimerRoot()->next, nullptr);
 }
 
+TEST(TimingLog, NestsAFirstStepUnderTheRoot) {
+    testing::internal::CaptureStdout();
+    UtilTimer* step = utilTimerStartNested("step");
+    EXPECT_EQ(step->parent, utilTimerRoot());
+    const int before = utilTimerRoot()->childrenTotal;
+    step->start -= 1000;
+    utilTimerEnd(step);
+    EXPECT_GE(utilTimerRoot()->childrenTotal - before, 1000);
+    EXPECT_EQ(std::regex_replace(testing::internal::GetCapturedStdout(), std::regex{R"(-?\d+)"}, "#"),
+              "\tstep starts at #\n\tstep ends at #\tEst: #\n");
+}
+
 }  // namespace
 }  // namespace vela

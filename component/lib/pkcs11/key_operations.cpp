@@ -1,8 +1,12 @@
 #include "pkcs11/key_operations.h"
 
+#include <algorithm>
+
+#include "pkcs11/attributes.h"
 #include "pkcs11/search.h"
 #include "pkcs11/session_call.h"
 #include "support/log.h"
+#include "toolkit/keys/key_parts.h"
 
 namespace vela {
 namespace {
@@ -31,22 +35,52 @@ CK_RV prepare(const QXXP11_Session& session, QXXP11_Object& key) {
     return locate(session, key);
 }
 
-CK_RV perform(const QXXP11_Session& session, const Operation& operation, CK_OBJECT_HANDLE key,
+/// The most bytes that the key's operation gives: twice the order for ECDSA, else the modulus.
+CK_RV largestResult(const QXXP11_Session& session, const QXXP11_Object& key, const CK_MECHANISM& mechanism,
+                    CK_ULONG& length) {
+    const auto* detail = detailOf<QXXP11_PublicKeyDetail>(key);
+    const AttributeReader reader{session, key.handle};
+    if (mechanism.mechanism == CKM_ECDSA) {
+        AttributeValue ecParams = detail ? detail->ecParams : AttributeValue{};
+        if (ecParams.empty()) QX_TRY(reader.read({{CKA_EC_PARAMS, &ecParams}}));
+        const auto* curve = std::ranges::find(kNamedCurves, curveFromOid(ecParams), &NamedCurve::nid);
+        if (curve == std::end(kNamedCurves)) return CKR_DOMAIN_PARAMS_INVALID;
+        length = 2 * static_cast<CK_ULONG>((curve->bits + 7) / 8);
+        return CKR_OK;
+    }
+    AttributeValue modulus = detail ? detail->modulus : AttributeValue{};
+    if (modulus.empty()) QX_TRY(reader.readLengths({{CKA_MODULUS, &modulus}}));
+    length = countOf(modulus);
+    return length ? CKR_OK : CKR_KEY_TYPE_INCONSISTENT;
+}
+
+/// Each call with room for the result reaches the token's operation once. A length query, or a buffer that
+/// is too small for the key, is answered without it: the token would then have to finish the operation that
+/// it had begun, signing or decrypting for nothing, and a key that asks for the PIN at each use would ask
+/// twice.
+CK_RV perform(const QXXP11_Session& session, const Operation& operation, const QXXP11_Object& key,
               CK_MECHANISM mechanism, ByteView in, std::uint8_t* out, CK_ULONG& outLen, CallSite site = {}) {
+    CK_ULONG largest = 0;
+    QX_TRY(largestResult(session, key, mechanism, largest));
+    if (!out || outLen < largest) {
+        const bool isQuery = !out;
+        outLen = largest;
+        return isQuery ? CKR_OK : reported(operation.runName, CKR_BUFFER_TOO_SMALL, site);
+    }
+
     const auto run = [&](std::uint8_t* buffer, CK_ULONG& length) {
         return call(session, operation.run, asInput(in.data()), countOf(in), buffer, &length);
     };
     const auto lock = lockModules();
-    QX_TRY(reported(operation.initName, call(session, operation.init, &mechanism, key), site));
+    QX_TRY(reported(operation.initName, call(session, operation.init, &mechanism, key.handle), site));
     const CK_ULONG capacity = outLen;
     const CK_RV rv = reported(operation.runName, run(out, outLen), site);
-
-    if (rv == CKR_BUFFER_TOO_SMALL || (rv == CKR_OK && !out)) {
-        // Having only told the length, the token waits for the buffer and would refuse every new operation.
+    if (rv == CKR_BUFFER_TOO_SMALL) {
+        // A token that wants more than its key can give still waits for a buffer, and would refuse every new
+        // operation until it had one.
         SecretBytes discarded(toInt(outLen));
         CK_ULONG length = outLen;
         run(discarded.data(), length);
-        return rv;
     }
     return rv == CKR_OK && outLen > capacity ? CKR_BUFFER_TOO_SMALL : rv;
 }
@@ -81,13 +115,12 @@ int encryptOnToken(QXXP11_Session& session, QXXP11_Object& key, CK_MECHANISM mec
                    std::uint8_t* out, CK_ULONG& outLen) {
     return withSession("QXXP11_Encrypt", &session, [&]() -> CK_RV {
         QX_TRY(prepare(session, key));
-        if (key.kind == kObjectPublicKey)
-            return perform(session, kEncrypt, key.handle, mechanism, in, out, outLen);
+        if (key.kind == kObjectPublicKey) return perform(session, kEncrypt, key, mechanism, in, out, outLen);
 
         // What is signed is no secret: the signature gives it away.
         qxlog_hexdump(kLogDebug, "Encrypting Data", in.data(), lengthOf(in));
-        QX_TRY(perform(session, kSign, key.handle, mechanism, in, out, outLen));
-        qxlog_hexdump(kLogDebug, "Encrypted Data", out, toInt(outLen));
+        QX_TRY(perform(session, kSign, key, mechanism, in, out, outLen));
+        if (out) qxlog_hexdump(kLogDebug, "Encrypted Data", out, toInt(outLen));
         return CKR_OK;
     });
 }
@@ -96,10 +129,9 @@ int decryptOnToken(QXXP11_Session& session, QXXP11_Object& key, CK_MECHANISM mec
                    std::uint8_t* out, CK_ULONG& outLen) {
     return withSession("QXXP11_Decrypt", &session, [&]() -> CK_RV {
         QX_TRY(prepare(session, key));
-        if (key.kind == kObjectPublicKey)
-            return perform(session, kRecover, key.handle, mechanism, in, out, outLen);
+        if (key.kind == kObjectPublicKey) return perform(session, kRecover, key, mechanism, in, out, outLen);
 
-        const CK_RV rv = perform(session, kDecrypt, key.handle, mechanism, in, out, outLen);
+        const CK_RV rv = perform(session, kDecrypt, key, mechanism, in, out, outLen);
         QX_DEBUG("test ulErr = %d", static_cast<int>(rv));
         return rv;
     });

@@ -68,7 +68,7 @@ UtilTimer* utilTimerStartUnder(const char* name, UtilTimer* parent) {
 }
 
 UtilTimer* utilTimerStartNested(const char* name) {
-    return utilTimerStartUnder(name, last == &root ? nullptr : last);
+    return utilTimerStartUnder(name, last);
 }
 
 UtilTimer* utilTimerStartAfter(const char* name, const UtilTimer* record) {

@@ -26,7 +26,7 @@ UtilTimer* utilTimerRoot();
 
 UtilTimer* utilTimerStart(const char* name);
 UtilTimer* utilTimerStartUnder(const char* name, UtilTimer* parent);
-/// Under the most recently started record that still runs.
+/// Under the most recently started record that still runs, or under the root when none does.
 UtilTimer* utilTimerStartNested(const char* name);
 /// Under the record that comes before `record` in the list.
 UtilTimer* utilTimerStartAfter(const char* name, const UtilTimer* record);

@@ -4,12 +4,23 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <span>
 
 #include "support/library.h"
 
 namespace vela::test {
+
+// The static thread library keeps, of each load of a DLL that used it, the record that it made of the thread
+// that called in and the locks that it made on their first use, and has nothing that would return them. These
+// are the bytes that it was seen to keep, which the tests allow and no more.
+
+/// Of a load of the control, a control and its release.
+inline constexpr std::size_t kThreadLibraryBytesAControl = sizeof(void*) == 8 ? 552 : 1384;
+/// Of a load of the card's module, which is SoftHSM behind the rig's own.
+inline constexpr std::size_t kThreadLibraryBytesACardModule = sizeof(void*) == 8 ? 0 : 448;
 
 struct Footprint {
     std::size_t heapBytes = 0;
@@ -40,6 +51,22 @@ inline Footprint footprint() {
     held.firstFreeThreadSlot = TlsAlloc();
     TlsFree(held.firstFreeThreadSlot);
     return held;
+}
+
+/// Prints how much each count rose from `before` to `after`, for the figures of a run.
+inline void printGrowth(const char* what, const Footprint& before, const Footprint& after) {
+    const auto rise = [](std::size_t from, std::size_t to) {
+        return static_cast<long long>(to) - static_cast<long long>(from);
+    };
+    std::printf("%s: %+lld bytes, %+lld handles, %+lld thread slots\n", what,
+                rise(before.heapBytes, after.heapBytes), rise(before.handles, after.handles),
+                rise(before.firstFreeThreadSlot, after.firstFreeThreadSlot));
+}
+
+/// The short count, which is more than a process could once bear, or with VELA_SOAK set (`make soak`) the
+/// long one.
+inline int repeats(int inCi, int inSoak) {
+    return std::getenv("VELA_SOAK") ? inSoak : inCi;
 }
 
 /// OLE Automation keeps freed strings, which would count as leaks. The 32-bit import library lacks the

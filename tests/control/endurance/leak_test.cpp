@@ -49,6 +49,16 @@ protected:
         return count;
     }
 
+    /// Thread slots and handles as they were, and the heap too but for what the static thread library keeps
+    /// of each load of the card's module.
+    static void expectFlat(const Footprint& before, int moduleLoads) {
+        const Footprint after = footprint();
+        EXPECT_EQ(after.firstFreeThreadSlot, before.firstFreeThreadSlot);
+        EXPECT_EQ(after.handles, before.handles);
+        EXPECT_LE(after.heapBytes, before.heapBytes + moduleLoads * kThreadLibraryBytesACardModule) << after;
+        printGrowth((std::to_string(moduleLoads) + " loads of the card's module").c_str(), before, after);
+    }
+
     const std::string cert_ = pem("rsa-enc");
     const std::string envelope_ = envelopeOf(kClearText);
     const std::string block_ = page.text("VELA_RSAEncryptByCert", cert_, kClearText, 0);
@@ -58,7 +68,8 @@ protected:
 
 TEST_F(Leaks, AThousandCallsLeaveTheHeapAndTheHandlesAsTheyWere) {
     stopCachingStrings();
-    // The card's modules leak each time that they are loaded, so they stay.
+    // SoftHSM keeps two handles of each load that follows a wrong PIN, so the card's modules stay; the next
+    // test loads and unloads them.
     const Library softHsm = loadLibrary(rig::Card::modulePath().c_str());
     const Library middleware = loadLibrary("VELACardPKCS11.dll");
     ASSERT_TRUE(softHsm && middleware);
@@ -67,6 +78,45 @@ TEST_F(Leaks, AThousandCallsLeaveTheHeapAndTheHandlesAsTheyWere) {
     const Footprint before = footprint();
     for (int calls = 0; calls < 1000;) calls += mixedCalls(page);
     EXPECT_EQ(footprint(), before);
+}
+
+// Each one-call card method loads the card's module and unloads it at its end, and a well-made module gives
+// back what it took. Before, a host that had made 537 of them ran out of thread slots.
+TEST_F(Leaks, EachCardOperationLoadsAndUnloadsTheModuleAndLeavesNothing) {
+    stopCachingStrings();
+    const auto sign = [&] { return page.code("VELA_SignData", kPin, "text", "UTF8", 0x400, 4); };
+    constexpr int kTokenCalls = 10;
+    const auto tokenCalls = [&] {
+        int failures = 0;
+        failures += page.code("VELA_PureSign", kPin, "text", "UTF8", 0, 0x10004) != 0;
+        failures += page.code("VELA_DecryptEx", kPin, envelope_, 0, 0) != 0;
+        failures += page.code("VELA_RSADecrypt", block_, kPin, 0) != 0;
+        failures += page.code("VELA_EnumCerts", 0) != 0;
+        failures += page.code("VELA_GetSerialNumber") != 0;
+        failures += page.code("VELA_XMLSignTemplate", kPin, Template{}.text(), "sig", 0) != 0;
+        failures += page.call("VELA_VerifyPIN", kPin, 0).number() != 0;
+        failures += page.call("VELA_GetSlotCount").number() != 1;
+        failures += page.call("VELA_DetectCard", 0).number() != 0;
+        failures += page.call("VELA_GetErrorPINCount").number() != 0;
+        return failures;
+    };
+    for (int warmUp = 0; warmUp < 4; ++warmUp) {
+        sign();
+        tokenCalls();
+    }
+
+    const int loadsBefore = pc.faults.loads();
+    const Footprint before = footprint();
+    int failures = 0;
+    for (int i = 0; i < repeats(700, 2000); ++i) {
+        const int code = sign();
+        if (code != 0 && ++failures == 1) ADD_FAILURE() << "VELA_SignData gave " << code << " in call " << i;
+    }
+    for (int calls = 0; calls < 500; calls += kTokenCalls) failures += tokenCalls();
+    EXPECT_EQ(failures, 0);
+    EXPECT_GE(pc.faults.loads() - loadsBefore, repeats(700, 2000) + 400);
+    EXPECT_EQ(pc.faults.openSessions(), 0);
+    expectFlat(before, pc.faults.loads() - loadsBefore);
 }
 
 TEST_F(Leaks, TheMostDetailedLogHasNeitherPinNorClearText) {

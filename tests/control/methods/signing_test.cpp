@@ -1,3 +1,6 @@
+#include <functional>
+
+#include "control/methods/filing.h"
 #include "control/methods/helpers.h"
 
 namespace vela::test {
@@ -112,6 +115,43 @@ TEST_F(Signing, AOneCallMethodEndsTheKeptLogin) {
     EXPECT_NE(page.code("VELA_SignDataUpdate", "text", "", 0), 0);
     ASSERT_EQ(page.code("VELA_SignInit", kPin, 0), 0);
     EXPECT_EQ(verified(page.text("VELA_SignDataUpdate", "text", "", 0)), "text");
+}
+
+// A key may ask for the PIN at every use, so each signature and each decryption reaches the card once.
+TEST_F(Signing, EachSignatureAndDecryptionReachesTheCardOnce) {
+    const std::string filing = Template{}.text();
+    const std::string envelope = envelopeOf("text");
+    const std::string block = page.text("VELA_RSAEncryptByCert", pem("rsa-enc"), "text", 0);
+    const std::string digested = page.text("VELA_XMLCalcTemplateDigest", filing, "sig");
+    const struct {
+        const char* method;
+        std::function<int()> call;
+        const char* function;
+    } cases[] = {
+        {"VELA_SignData", [&] { return page.code("VELA_SignData", kPin, "text", "UTF8", 0x400, kSha256); },
+         "C_Sign"},
+        {"VELA_PureSign",
+         [&] { return page.code("VELA_PureSign", kPin, "text", "UTF8", 0, 0x10000 | kSha256); }, "C_Sign"},
+        {"VELA_SignDataUpdate",
+         [&] {
+             const int opened = page.code("VELA_SignInit", kPin, 0);
+             pc.faults.reset();
+             return opened ? opened : page.code("VELA_SignDataUpdate", "text", "UTF8", 0x400, kSha256);
+         },
+         "C_Sign"},
+        {"VELA_XMLSignTemplate", [&] { return page.code("VELA_XMLSignTemplate", kPin, filing, "sig", 0); },
+         "C_Sign"},
+        {"VELA_XMLSignTemplateDigest",
+         [&] { return page.code("VELA_XMLSignTemplateDigest", kPin, digested, "sig", 0); }, "C_Sign"},
+        {"VELA_DecryptEx", [&] { return page.code("VELA_DecryptEx", kPin, envelope, 0, 0); }, "C_Decrypt"},
+        {"VELA_RSADecrypt", [&] { return page.code("VELA_RSADecrypt", block, kPin, 0); }, "C_Decrypt"},
+    };
+    for (const auto& [method, call, function] : cases) {
+        pc.faults.reset();
+        EXPECT_EQ(call(), 0) << method;
+        EXPECT_EQ(pc.faults.calls("C_Sign") + pc.faults.calls("C_Decrypt"), 1) << method;
+        EXPECT_EQ(pc.faults.calls(function), 1) << method;
+    }
 }
 
 }  // namespace

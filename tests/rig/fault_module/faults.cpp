@@ -64,6 +64,19 @@ void Faults::reset() {
     state_->loads = 0;
 }
 
+void Faults::startRecording() {
+    state_->recording.count = 0;
+    state_->recording.on = true;
+}
+
+std::vector<RecordedCall> Faults::stopRecording() {
+    Recording& recording = state_->recording;
+    recording.on = false;
+    if (recording.count >= static_cast<int>(recording.calls.size()))
+        throw std::runtime_error("the recording is full");
+    return {recording.calls.begin(), recording.calls.begin() + recording.count};
+}
+
 CallCounter& Faults::counterOf(std::string_view function) const {
     return state_->byFunction.at(faultFunctionIndex(function));
 }

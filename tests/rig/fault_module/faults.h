@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rig/fault_module/state.h"
 
@@ -42,6 +43,10 @@ public:
 
     /// Ends every failure, and counts calls and loads from 0 again. The settings stay.
     void reset();
+
+    /// Writes down every call from now until `stopRecording`, which gives them.
+    void startRecording();
+    std::vector<RecordedCall> stopRecording();
 
     int calls() const { return state_->all.calls; }
     int calls(std::string_view function) const { return counterOf(function).calls; }

@@ -262,6 +262,61 @@ struct Played {
     }
 };
 
+void recordArgument(RecordedCall& call, CK_ULONG number) {
+    if (call.numberCount < static_cast<int>(call.numbers.size())) call.numbers[call.numberCount++] = number;
+}
+void recordArgument(RecordedCall& call, CK_MECHANISM* mechanism) {
+    if (mechanism) call.mechanism = mechanism->mechanism;
+}
+void recordArgument(RecordedCall& call, CK_ULONG* length) {
+    if (length) call.outputLength = static_cast<std::uint32_t>(*length);
+}
+void recordArgument(RecordedCall& call, CK_BYTE* bytes) {
+    call.hasOutput = bytes != nullptr;
+}
+/// A template is written down whole by `record`, once its count is known.
+template <class Other>
+void recordArgument(RecordedCall&, const Other&) {}
+
+void recordTemplate(RecordedCall& call, const CK_ATTRIBUTE* attributes, CK_ULONG count) {
+    call.attributeCount = static_cast<int>(std::min<std::size_t>(count, call.attributes.size()));
+    for (int i = 0; i < call.attributeCount; ++i) {
+        RecordedAttribute& kept = call.attributes[i];
+        kept.type = static_cast<std::uint32_t>(attributes[i].type);
+        kept.length = attributes[i].pValue ? static_cast<std::uint32_t>(attributes[i].ulValueLen) : kNothing;
+        if (attributes[i].pValue) {
+            std::memcpy(kept.value.data(), attributes[i].pValue,
+                        std::min<std::size_t>(attributes[i].ulValueLen, kept.value.size()));
+        }
+    }
+}
+
+/// Writes the call down while a recording runs. The PIN is not kept.
+template <class... Arguments>
+void record(int function, Arguments... arguments) {
+    Recording& recording = state->recording;
+    if (!recording.on || recording.count >= static_cast<int>(recording.calls.size())) return;
+    RecordedCall& call = recording.calls[recording.count++] = {};
+    call.function = function;
+    (recordArgument(call, arguments), ...);
+    if constexpr ((std::is_same_v<Arguments, CK_ATTRIBUTE*> || ...)) {
+        const CK_ATTRIBUTE* attributes = nullptr;
+        CK_ULONG count = 0;
+        bool afterTemplate = false;
+        const auto find = [&](auto argument) {
+            if constexpr (std::is_same_v<decltype(argument), CK_ATTRIBUTE*>) {
+                attributes = argument;
+                afterTemplate = true;
+            } else if constexpr (std::is_same_v<decltype(argument), CK_ULONG>) {
+                if (afterTemplate) count = argument;
+                afterTemplate = false;
+            }
+        };
+        (find(arguments), ...);
+        if (attributes) recordTemplate(call, attributes, count);
+    }
+}
+
 /// Counts a call, and gives the value with which it is to fail, if any.
 CK_RV count(int function) {
     CallCounter& own = state->byFunction[function];
@@ -292,6 +347,7 @@ CK_RV enter(int function, Body body) {
 
 #define VELA_ENTRY(name)                                           \
     list.name = [](auto... arguments) {                            \
+        record(faultFunctionIndex(#name), arguments...);           \
         return enter(                                              \
             faultFunctionIndex(#name), [&]<class Own = Played>() { \
                 if constexpr (requires { Own::name; })             \

@@ -83,8 +83,35 @@ struct CallCounter {
     Fault fault;
 };
 
+/// An attribute of a template as it was handed over; the value only when it was input, and in part.
+struct RecordedAttribute {
+    std::uint32_t type = 0;
+    std::uint32_t length = 0;  ///< kNothing for one without a buffer.
+    std::array<std::uint8_t, 32> value{};
+};
+
+/// One call, as a replay needs it: the numbers in the order of the arguments, and what the pointers held.
+struct RecordedCall {
+    int function = 0;
+    std::array<std::uint32_t, 4> numbers{};
+    int numberCount = 0;
+    std::uint32_t mechanism = kNothing;
+    std::uint32_t outputLength = kNothing;  ///< What *length held on entry, for an output with a length.
+    bool hasOutput = false;                 ///< Whether that output had a buffer.
+    std::array<RecordedAttribute, 6> attributes{};
+    int attributeCount = 0;
+};
+
+/// While `on`, each call that reaches the module is written here, up to the capacity.
+struct Recording {
+    std::atomic<bool> on{false};
+    std::atomic<int> count{0};
+    std::array<RecordedCall, 96> calls{};
+};
+
 struct FaultState {
     CardSettings settings;
+    Recording recording;
     CardRequests last;
     CallCounter all;
     std::array<CallCounter, kFaultFunctions.size()> byFunction;

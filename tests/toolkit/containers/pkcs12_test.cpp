@@ -64,8 +64,8 @@ std::vector<std::string> caCerts(const HandlePtr& p12) {
     return listed(p12, QXXCrypt_P12GetCACertificateCount, QXXCrypt_P12GetCACertificate);
 }
 
-std::string opensslOpens(std::string_view p12) {
-    return throughOpenssl("pkcs12 -noenc -passin pass:secret", p12);
+std::string opensslOpens(std::string_view p12, const std::string& password = "secret") {
+    return throughOpenssl("pkcs12 -noenc -passin pass:" + password, p12);
 }
 
 TEST(Pkcs12, OpensWhatOpensslExports) {
@@ -151,6 +151,9 @@ TEST_F(Pkcs12Creation, OpensslOpensIt) {
 
 TEST_F(Pkcs12Creation, WithoutAPasswordOpensWithTheEmptyOne) {
     ASSERT_EQ(create(privateKey("leaf"), nullptr), kOk);
+    const std::string contents = opensslOpens(der(), "");
+    for (const char* file : {"leaf.key", "leaf.pem"})
+        EXPECT_THAT(contents, HasSubstr(rig::readFile(pki(file)))) << file;
     EXPECT_EQ(QXXCrypt_P12Unpack(decode(kHandlePkcs12, der()).get(), "", 0), kOk);
 }
 

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "rig/files.h"
 #include "toolkit/containers/code_signing.h"
 #include "toolkit/containers/messages.h"
 #include "toolkit/containers/pkcs7.h"
 #include "toolkit/containers/pkcs7_readers.h"
+#include "toolkit/core/asn1_values.h"
 #include "toolkit/core/memory.h"
 #include "toolkit/core/oid.h"
 #include "toolkit/keys/key_creation.h"
@@ -154,7 +158,7 @@ TEST(Compose, MakesADetachedSignatureOfASignerInfo) {
     EXPECT_FALSE(carriedContent(messageOf(composed)));
 }
 
-TEST(Compose, WrapsASignatureValueAsSigningDoes) {
+TEST(Compose, WrapsASignatureValueThatOpensslVerifies) {
     OwnedBlob value;
     require(QXXCrypt_PureSign(privateKey("rsa").get(), kContent.data(), lengthOf(kContent),
                               kSignHashFirst | static_cast<int>(kHashSha256), &value));
@@ -165,27 +169,49 @@ TEST(Compose, WrapsASignatureValueAsSigningDoes) {
                                                   outPtr(made));
     };
     const std::string cert = rig::readFile(pki("rsa.pem"));
-    for (const int flags : {0, kSignDetached | kSignNoCertificates}) {
+    const struct {
+        int flags;
+        std::string_view detached;
+        std::string signer;
+    } cases[] = {
+        {0, {}, ""},
+        {kSignDetached | kSignNoCertificates, kContent, " -certfile " + pki("rsa.pem")},
+    };
+    for (const auto& [flags, detached, signer] : cases) {
         ASSERT_EQ(generate(cert, flags | kSignAttributes, kHashSha256), kOk);
-        EXPECT_EQ(derOf(made), derOf(sign("rsa", flags, kHashSha256)));
+        EXPECT_EQ(cms("-verify -inform DER -CAfile " + pki("ca.pem") + signer, derOf(made), detached),
+                  kContent);
+        EXPECT_TRUE(holdsHex(derOf(made), toHex(value.text())));
+        EXPECT_EQ(certificatesIn(made), flags ? "" : certificatesNamed({"rsa"}));
     }
     EXPECT_EQ(generate(cert, 0, 7), kBadArgument);
     EXPECT_EQ(generate("AAAA", 0, 0), kNotCertificate);
 }
 
-TEST(CodeSigning, SignsTheHashAsIndirectDataWithMd5) {
-    HandlePtr signature;
-    const auto signWith = [&](const char* key, const HandlePtr& store) {
-        return QXXCrypt_CodeSignHash(certificate("leaf").get(), privateKey(key).get(), store.get(),
-                                     kContent.data(), lengthOf(kContent), 0, "Program", "https://example.com",
-                                     kHashSha256, outPtr(signature));
-    };
-    ASSERT_EQ(signWith("leaf", storeOf({"ca", "sub-ca"})), kOk);
+int codeSign(const char* key, const HandlePtr& store, HandlePtr& signature) {
+    return QXXCrypt_CodeSignHash(certificate("leaf").get(), privateKey(key).get(), store.get(),
+                                 kContent.data(), lengthOf(kContent), 0, "Program", "https://example.com",
+                                 kHashSha256, outPtr(signature));
+}
+
+/// The signature, once `openssl` has verified it over the hash up to one of these certificates.
+const HandlePtr& verifiedByOpenssl(const HandlePtr& signature,
+                                   std::initializer_list<const char*> trusted = {"ca"}) {
     const rig::TempDir dir;
     rig::writeFile(dir / "signature", derOf(signature));
     rig::writeFile(dir / "hash", kContent);
+    std::string anchors;
+    for (const char* name : trusted) anchors += rig::readFile(pki(name) + ".pem");
+    rig::writeFile(dir / "anchors", anchors);
     openssl("smime -verify -binary -inform DER -in " + dir / "signature" + " -content " + dir / "hash" +
-            " -CAfile " + pki("ca.pem") + " -out " + dir / "out");
+            " -CAfile " + dir / "anchors" + " -out " + dir / "out");
+    return signature;
+}
+
+TEST(CodeSigning, SignsTheHashAsIndirectDataWithMd5) {
+    HandlePtr signature;
+    ASSERT_EQ(codeSign("leaf", storeOf({"ca", "sub-ca"}), signature), kOk);
+    verifiedByOpenssl(signature);
     EXPECT_FALSE(carriedContent(messageOf(signature)));
     EXPECT_EQ(hashNameOf(signature), "MD5");
     EXPECT_EQ(certificatesIn(signature), certificatesNamed({"leaf", "sub-ca", "ca"}));
@@ -194,8 +220,35 @@ TEST(CodeSigning, SignsTheHashAsIndirectDataWithMd5) {
     EXPECT_EQ(oidDotted(PKCS7_get_signed_attribute(info, NID_pkcs9_contentType)->value.object),
               "1.3.6.1.4.1.311.2.1.4");
 
-    EXPECT_EQ(signWith("rsa", storeOf({"ca"})), kKeyMismatch);
-    EXPECT_EQ(signWith("leaf", nullptr), kBadArgument);
+    ASSERT_EQ(codeSign("leaf", storeOf({"ca"}), signature), kOk);
+    verifiedByOpenssl(signature, {"ca", "sub-ca"});
+    EXPECT_EQ(certificatesIn(signature), certificatesNamed({"leaf"}));
+
+    EXPECT_EQ(codeSign("rsa", storeOf({"ca"}), signature), kKeyMismatch);
+    EXPECT_EQ(codeSign("leaf", nullptr, signature), kBadArgument);
+}
+
+TEST(CodeSigning, TwoSignaturesOfAHashDifferOnlyByTheirTime) {
+    HandlePtr first;
+    HandlePtr second;
+    const HandlePtr store = storeOf({"ca", "sub-ca"});
+    ASSERT_EQ(codeSign("leaf", store, first), kOk);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    ASSERT_EQ(codeSign("leaf", store, second), kOk);
+
+    // Given the first one's time, the second one's attributes and so its signature are the first one's.
+    const auto timeOf = [](const HandlePtr& signature) {
+        const ASN1_TYPE* time = PKCS7_get_signed_attribute(firstSigner(signature), NID_pkcs9_signingTime);
+        return std::string{textOf(stringBytes(time->value.utctime))};
+    };
+    const auto valueOf = [](const HandlePtr& signature) {
+        return std::string{textOf(stringBytes(firstSigner(signature)->enc_digest))};
+    };
+    ASSERT_NE(timeOf(first), timeOf(second));
+    std::string der = derOf(verifiedByOpenssl(second));
+    der.replace(der.find(timeOf(second)), timeOf(second).size(), timeOf(first));
+    der.replace(der.find(valueOf(second)), valueOf(second).size(), valueOf(first));
+    EXPECT_EQ(toHex(der), toHex(derOf(verifiedByOpenssl(first))));
 }
 
 TEST(CodeSigning, DescribesAProgram) {

@@ -79,6 +79,12 @@ TEST(Pem, WalksFromBlockToBlock) {
     }
     EXPECT_EQ(next(), kNoPemBlock);
     EXPECT_EQ(cursor, armoured("B", "QQ=="));
+
+    const std::string headed = armoured("A", "Proc-Type: 4,ENCRYPTED\r\n\r\nQUJD");
+    cursor = headed.data();
+    EXPECT_EQ(qxxCrypt_PEMNextBlock(&cursor, headed.data() + headed.size(), "A", outPtr(data), &size),
+              kBadBase64);
+    EXPECT_EQ(cursor, headed.data());
 }
 
 TEST(Base64, FillsACallersBufferWholeOrNotAtAll) {
@@ -112,8 +118,10 @@ TEST(Hex, CodesBothWays) {
     ASSERT_EQ(QXXCrypt_HexDecode("aB09", 4, outPtr(bytes), &size), kOk);
     EXPECT_EQ(textOf(bytes.get(), size), "\xAB\x09");
     EXPECT_EQ(QXXCrypt_HexDecode("ABC", 3, outPtr(bytes), &size), kBadArgument);
-    EXPECT_EQ(QXXCrypt_HexDecode("000G", 4, outPtr(bytes), &size), kBadHex);
-    EXPECT_EQ(bytes, nullptr);
+    ASSERT_EQ(QXXCrypt_HexDecode("0a0G11", 6, outPtr(bytes), &size), kBadHex);
+    EXPECT_EQ(size, 3);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(textOf(bytes.get(), size + 1), "\x0A\0\0\0"sv);
     EXPECT_EQ(qxxCrypt_HexDigitValue('g'), kBadHex);
 }
 

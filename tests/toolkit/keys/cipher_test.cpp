@@ -151,6 +151,25 @@ TEST(Cipher, TakesSeveralMessagesInPieces) {
     }
 }
 
+TEST(Cipher, AnInitReadsTheWholeIvOfTheCipher) {
+    constexpr std::string_view kOther = "another sixteen.";
+    for (const std::string_view stored : {kIv.substr(0, 8), kIv.substr(0, 0)}) {
+        HandlePtr key;
+        ASSERT_EQ(QXXCrypt_CreateSymKey(kCipherAes128, kKey.data(), 16, stored.data(), lengthOf(stored),
+                                        kModeDefault, outPtr(key)),
+                  kOk);
+        OwnedBlob ciphertext;
+        ASSERT_EQ(QXXCrypt_EncryptInit(key.get(), kOther.data(), nullptr, 0, 0), kOk);
+        ASSERT_EQ(encryptMessage(key.get(), bytesOf(kText), nullptr, 0, 0, ciphertext), kOk);
+        EXPECT_EQ(ciphertext.text(), opensslEncrypts("aes-128-cbc", kKey.substr(0, 16), kOther, kText))
+            << stored.size();
+        OwnedBlob text;
+        ASSERT_EQ(QXXCrypt_DecryptInit(key.get(), kOther.data(), nullptr, 0, nullptr, 0, 0), kOk);
+        EXPECT_EQ(decryptMessage(key.get(), ciphertext.bytes(), 0, text), kOk);
+        EXPECT_EQ(text.text(), kText);
+    }
+}
+
 TEST(Cipher, TakesItsKeyAndIvFromAPassword) {
     const auto encrypt = [](int algorithm, int flags) {
         HandlePtr key;

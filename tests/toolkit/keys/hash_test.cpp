@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "toolkit/keys/calls.h"
 
 namespace vela {
@@ -59,8 +61,13 @@ TEST(DigestInfo, HasThePrefixOfRfc8017) {
     int length = 0;
     ASSERT_EQ(qxxCrypt_EncodeDigestInfo(digest.data(), 32, kHashSha256, outPtr(der), &length), kOk);
     EXPECT_EQ(textOf(der.get(), length), fromHex("3031300D060960864801650304020105000420") + digest);
-    for (const int id : {-1, 7, 0x14}) {
+    for (const int id : {7, 0x14}) {
         EXPECT_EQ(qxxCrypt_EncodeDigestInfo(digest.data(), 32, id, outPtr(der), &length), kBadArgument) << id;
+    }
+    for (const int id : {static_cast<int>(kHashDefault), -1, std::numeric_limits<int>::min()}) {
+        ASSERT_EQ(qxxCrypt_EncodeDigestInfo(digest.data(), 20, id, outPtr(der), &length), kOk) << id;
+        EXPECT_EQ(textOf(der.get(), length),
+                  fromHex("3021300906052B0E03021A05000414") + digest.substr(0, 20));
     }
 }
 

@@ -132,12 +132,30 @@ TEST_F(ObjectCodec, KeysComeInTheirTraditionalForms) {
     EXPECT_EQ(test::derOf(bare), make("pkey -pubout -outform DER" + rsa + " -out"));
 }
 
-TEST_F(ObjectCodec, APasswordProtectsAPrivateKey) {
-    const std::string clear = rig::readFile(pki("rsa.key"));
-    EXPECT_EQ(encodedText(test::privateKey("rsa"), ""), clear);
-    rig::writeFile(dir_ / "ours", encodedText(test::privateKey("rsa"), "secret"));
-    EXPECT_NE(rig::run("openssl pkey -passin pass:wrong -in " + dir_ / "ours").status, 0);
-    EXPECT_EQ(test::openssl("pkey -passin pass:secret -in " + dir_ / "ours"), clear);
+TEST_F(ObjectCodec, APasswordProtectsAPrivateKeyInItsTraditionalForm) {
+    for (const char* name : {"rsa", "ec256"}) {
+        SCOPED_TRACE(name);
+        const HandlePtr key = test::privateKey(name);
+        const std::string traditional = test::openssl("pkey -traditional -in " + pki(name) + ".key");
+        const std::string clear = encodedText(key, "");
+        EXPECT_EQ(clear, traditional);
+        EXPECT_EQ(decodeResult(kHandlePrivateKey, clear, kDecodeText), kOk);
+        EXPECT_EQ(decodeResult(kHandlePrivateKey, clear, kDecodeText, ""), kOk);
+
+        const std::string locked = encodedText(key, "secret");
+        const std::string header = "Proc-Type: 4,ENCRYPTED\nDEK-Info: DES-EDE3-CBC,";
+        EXPECT_EQ(locked.substr(0, locked.find(',', locked.find("DEK-Info")) + 1),
+                  traditional.substr(0, traditional.find('\n') + 1) + header);
+        rig::writeFile(dir_ / "ours", locked);
+        EXPECT_NE(rig::run("openssl pkey -passin pass:wrong -in " + dir_ / "ours").status, 0);
+        EXPECT_EQ(test::openssl("pkey -traditional -passin pass:secret -in " + dir_ / "ours"), traditional);
+        HandlePtr opened;
+        ASSERT_EQ(QXXCrypt_DecodeObject(outPtr(opened), kHandlePrivateKey, locked.data(), lengthOf(locked),
+                                        kDecodeText, "secret"),
+                  kOk);
+        EXPECT_EQ(test::derOf(opened), test::derOf(key));
+        EXPECT_EQ(decodeResult(kHandlePrivateKey, locked, kDecodeText, "wrong"), kWrongPassword);
+    }
 
     for (const std::string form : {"pkey -aes128", "rsa -traditional -des3"}) {
         const std::string theirs = make(form + " -passout pass:secret -in " + pki("rsa.key") + " -out");

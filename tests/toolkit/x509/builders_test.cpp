@@ -150,6 +150,21 @@ TEST_F(CertBuilder, ABadNameChangesNothing) {
     EXPECT_EQ(X509_NAME_entry_count(X509_get_subject_name(object())), 0);
 }
 
+TEST_F(CertBuilder, ANameReadsBackAsTheTextItWasMadeOf) {
+    // Characters below U+0100 would fit a T61String, which holds them as Latin-1.
+    require(QXXCrypt_CertSetSubjectName(cert_.get(), "CN=\xC3\x82\xC2\xA4 a;b\nO=Org"));
+    EXPECT_EQ(textOrCode([&](char** out) { return QXXCrypt_CertGetSubject(cert_.get(), 0, out); }),
+              "CN=\xC3\x82\xC2\xA4 a;b\r\nO=Org");
+    require(QXXCrypt_CertSetSerialNumber(cert_.get(), "01"));
+    require(QXXCrypt_CertSetIssuer(cert_.get(), certificate("ca").get()));
+    require(QXXCrypt_CertSetNotBefore(cert_.get(), kDate));
+    require(QXXCrypt_CertSetNotAfter(cert_.get(), kDate));
+    require(QXXCrypt_CertSetPublicKey(cert_.get(), publicKey("ec256").get()));
+    require(QXXCrypt_SignObject(cert_.get(), privateKey("ca").get(), kHashSha256));
+    EXPECT_THAT(shown(cert_, "x509 -subject -nameopt utf8,sep_comma_plus,show_type"),
+                HasSubstr("CN=UTF8STRING:\xC3\x82\xC2\xA4 a;b,O=PRINTABLESTRING:Org"));
+}
+
 TEST_F(CertBuilder, GeneralNames) {
     const std::pair<const char*, const char*> cases[] = {
         {"DNS=a\t IP Address = 10.0.0.255", "300982016187040A0000FF"},
@@ -397,6 +412,16 @@ TEST_F(CrlBuilder, ReasonsAndOrder) {
     }
     require(QXXCrypt_CRLAddRevoked(crl_.get(), "01", kDate, 5024));
     EXPECT_EQ(find("1").second, 5024);
+}
+
+TEST_F(CrlBuilder, AnEntryIsReadWholeOrNotAtAll) {
+    require(QXXCrypt_CRLAddRevoked(crl_.get(), "0100", kDate, 5021));
+    std::uint8_t byte = 0;
+    QXXCryptBlob serial{1, &byte};
+    char date[kTimeTextSize] = "unset";
+    int reason = -1;
+    EXPECT_EQ(QXXCrypt_CRLGetRevokedInfo(crl_.get(), 0, &serial, date, &reason), kBufferTooSmall);
+    EXPECT_EQ(std::tuple(serial.length, std::string{date}, reason), std::tuple(2, std::string{"unset"}, -1));
 }
 
 TEST(FieldValues, Hex) {

@@ -246,6 +246,27 @@ TEST_F(Chain, CrlMustBeCurrentAndUnderstood) {
     EXPECT_EQ(verify(issue({.issuer = &certsOnly}), store, kVerifyWithCrls), kCallFailed);
 }
 
+TEST_F(Chain, CrlThatCannotBeUsedAboveTheEndEntityIsNoCrlUnlessItRevokes) {
+    const std::string clean = issueCrl({.issuer = &middle_});
+    const std::pair<std::string, int> cases[] = {
+        {issueCrl({.issuer = &root_, .extensions = {kIssuerKeyId, kUnknownCritical}}), kOk},
+        {issueCrl(
+             {.issuer = &root_, .revoked = {{&middle_, 2}}, .extensions = {kIssuerKeyId, kUnknownCritical}}),
+         kCertRevoked + 2},
+    };
+    for (const auto& row : cases) EXPECT_EQ(verifyWith(clean + row.first), row.second) << &row - cases;
+
+    const Party root = authority("Root", nullptr, {kCa, "keyUsage=keyCertSign"});
+    const Party middle = authority("Middle", &root);
+    const Party user = issue({.issuer = &middle, .extensions = {kIssuerKeyId}});
+    const auto verifyUnderRoot = [&](const std::string& rootsCrl) {
+        const HandlePtr store = storeOf(root.pem() + middle.pem(), issueCrl({.issuer = &middle}) + rootsCrl);
+        return verify(user, store, kVerifyWithCrls);
+    };
+    EXPECT_EQ(verifyUnderRoot(issueCrl({.issuer = &root})), kOk);
+    EXPECT_EQ(verifyUnderRoot(issueCrl({.issuer = &root, .revoked = {{&middle, 1}}})), kCertRevoked + 1);
+}
+
 TEST_F(Chain, CrlOfOtherCertificatesIsNoCrl) {
     const auto scoped = [](const Party& issuer, const std::string& scope) {
         return issueCrl(

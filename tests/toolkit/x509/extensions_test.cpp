@@ -44,6 +44,9 @@ relativename = name
 CRLissuer = DNS:ca
 [name]
 CN = Dir
+[dir]
+CN = Dir
+emailAddress = d@e
 )";
 
 HandlePtr certWith(const test::Extensions& extensions) {
@@ -86,9 +89,9 @@ TEST(Extensions, ListsFollowTheStructure) {
         {"extendedKeyUsage=serverAuth,clientAuth,timeStamping,nsSGC", "#23000000"},
         {"basicConstraints=CA:true,pathlen:3", "CA=#FF000000 PATHLEN=#03"},
         {"basicConstraints=CA:false", "CA=#00000000"},
-        {"subjectAltName=email:a@b,DNS:host,URI:u:1,IP:10.0.0.1,IP:::1,dirName:name,RID:commonName",
+        {"subjectAltName=email:a@b,DNS:host,URI:u:1,IP:10.0.0.1,IP:::1,dirName:dir,RID:commonName",
          "Email=a@b DNS=host URI=u:1 IP Address=10.0.0.1 IP Address=#00000000000000000000000000000001 "
-         "DirName=/CN=Dir Registered ID=commonName"},
+         "DirName=/CN=Dir/Email=d@e Registered ID=commonName"},
         {"issuerAltName=otherName:1.2.3;UTF8:upn,otherName:1.2.3;BOOL:true,otherName:1.2.3;NULL",
          "othername=upn othername=#FF othername="},
         {"subjectAltName=DER:300BA3023000A505A1030C0141",
@@ -105,7 +108,8 @@ TEST(Extensions, ListsFollowTheStructure) {
          "OCSP(URI=http://o) caIssuers(URI=http://c)"},
         {"certificatePolicies=DER:3000", "<5001>"},
         {"authorityKeyIdentifier=DER:3000", "<5001>"},
-        {"crlDistributionPoints=DER:30023000", "<5001>"},
+        {"crlDistributionPoints=DER:30023000", ""},
+        {"crlDistributionPoints=DER:3000", "<5001>"},
         {"authorityInfoAccess=DER:3000", "<5001>"},
         {"1.2.3.4=DER:0500", "<5001>"},
         {"basicConstraints=DER:0500", "<5045>"},
@@ -138,6 +142,7 @@ TEST(Extensions, KindTexts) {
         {kKindCrlLocation, "crlDistributionPoints=relative", "<5045>"},
         {kKindCrlLocation, "crlDistributionPoints=indirect", "<5045>"},
         {kKindCrlLocation, "crlDistributionPoints=DER:30063004A002A000", "<5045>"},
+        {kKindCrlLocation, "crlDistributionPoints=DER:30023000", "<5045>"},
         {kKindPolicy, "certificatePolicies=@both", "1.2.3.4\nhttp://cps\nNotice\n"},
         {kKindPolicy, "certificatePolicies=@reversed", "<5045>"},
         {kKindPolicy, "certificatePolicies=1.2.5", "<5045>"},

@@ -144,6 +144,12 @@ TEST_F(OcspResponse, Extensions) {
     const auto extension = [](int nid, std::string_view value) {
         return qxxCrypt_ExtensionFromDER(OBJ_nid2obj(nid), bytesOf(value), 0);
     };
+    sign(ca_);
+    EXPECT_EQ(read(QXXCrypt_OCSPRspGetSingleRspExtensionByOID, "no such name"), "5005");
+    EXPECT_EQ(QXXCrypt_OCSPRspGetSingleRspExtensionByOID(response().get(), "Nonce", 0, nullptr, nullptr),
+              kBadArgument);
+    EXPECT_EQ(read(QXXCrypt_OCSPRspGetSingleRspExtensionByOID, "Nonce"), "5050");
+
     add(id_);
     sign(ca_);
     EXPECT_EQ(read(QXXCrypt_OCSPRspGetRspExtension, "Nonce"), "5418");

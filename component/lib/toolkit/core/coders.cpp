@@ -20,8 +20,10 @@ int throughBlob(Unit** data, int* size, Buffer buffer, Produce produce) {
         if (buffer == Buffer::kCallersIfGiven && *data)
             blob = {*size, reinterpret_cast<std::uint8_t*>(*data)};
         const int result = produce(blob);
-        if (result == kOk) *data = reinterpret_cast<Unit*>(blob.data);
-        if (result == kOk || result == kBufferTooSmall) *size = blob.length;
+        // A buffer that was made goes to the caller, also with a failure that came after it.
+        const bool made = buffer == Buffer::kAlwaysNew && blob.data;
+        if (result == kOk || made) *data = reinterpret_cast<Unit*>(blob.data);
+        if (result == kOk || made || result == kBufferTooSmall) *size = blob.length;
         return result;
     });
 }
@@ -79,8 +81,14 @@ int qxxCrypt_Base64EncodeBlob(const void* bytes, int length, QXXCryptBlob* out) 
 int QXXCrypt_HexDecode(const char* text, int length, std::uint8_t** data, int* size) {
     return throughBlob(data, size, Buffer::kAlwaysNew, [&](QXXCryptBlob& out) {
         if (!text || length < 0 || length % 2 != 0) return kBadArgument;
-        const auto bytes = hexDecode(textOf(text, length));
-        return bytes ? writeBlob(out, *bytes) : kBadHex;
+        // A bad digit ends the bytes, but not the buffer, which holds zeros after them.
+        const std::string_view digits = textOf(text, length);
+        const auto bad = std::ranges::find_if(digits, [](char c) { return hexDigitValue(c) < 0; });
+        const auto good = static_cast<std::size_t>(bad - digits.begin()) / 2 * 2;
+        SecretBytes bytes = hexDecode(digits.substr(0, good)).value();
+        bytes.resize(digits.size() / 2);
+        QX_TRY(writeBlob(out, bytes));
+        return bad == digits.end() ? kOk : kBadHex;
     });
 }
 

@@ -21,7 +21,8 @@ int qxxCrypt_Base64Encode(const void* bytes, int length, char** text, int* size)
 int qxxCrypt_Base64EncodeFlat(const void* bytes, int length, char** text, int* size);
 int qxxCrypt_Base64EncodeBlob(const void* bytes, int length, QXXCryptBlob* out);
 
-/// Always into a new block. kBadArgument for an odd length, kBadHex for a character that is no digit.
+/// Always into a new block. kBadArgument for an odd length. kBadHex for a character that is no digit; the
+/// block is still handed out, at its full size with zeros from the bad pair on, for the caller to free.
 int QXXCrypt_HexDecode(const char* text, int length, std::uint8_t** data, int* size);
 
 /// Upper case, always into a new block.

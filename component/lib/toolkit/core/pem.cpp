@@ -42,6 +42,14 @@ std::optional<PemBlock> readBlock(std::string_view text, const Armour& armour) {
     return PemBlock{trimEnd(text.substr(0, dash)), text.substr(dash + armour.end.size())};
 }
 
+/// Takes apart a text that the armour opens, up to its first END line. Header lines stay in the base64 part.
+std::optional<PemBlock> readWholeBlock(std::string_view text, const Armour& armour) {
+    text = trimStart(text.substr(armour.begin.size()));
+    const auto end = text.find(armour.end);
+    if (text.empty() || end == text.npos) return std::nullopt;
+    return PemBlock{trimEnd(text.substr(0, end)), text.substr(end + armour.end.size())};
+}
+
 }  // namespace
 
 int decodePem(std::string_view text, std::string_view labels, QXXCryptBlob& out) {
@@ -92,7 +100,7 @@ int qxxCrypt_PEMNextBlock(const char** cursor, const char* end, const char* labe
         const std::string_view text = trimStart({*cursor, end});
         const Armour armour{label};
         if (textOf(label).size() > kLongestLabel || !armour.opens(text)) return kNoPemBlock;
-        const auto block = readBlock(text, armour);
+        const auto block = readWholeBlock(text, armour);
         if (!block) return kNoPemBlock;
 
         QXXCryptBlob bytes;

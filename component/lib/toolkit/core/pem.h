@@ -25,7 +25,8 @@ int QXXCrypt_PEMEncode(const void* bytes, int length, QXXCryptBlob* out, const c
 inline constexpr int kNoPemBlock = -1;
 
 /// Decodes the block with this label that stands at `*cursor`, after any blanks, into a new buffer, and moves
-/// the cursor past its END line. kNoPemBlock when none stands there; kBadBase64 when it does not decode.
+/// the cursor past its END line. kNoPemBlock when none stands there; kBadBase64 when it does not decode, as a
+/// block with header lines does not.
 int qxxCrypt_PEMNextBlock(const char** cursor, const char* end, const char* label, std::uint8_t** data,
                           int* size);
 

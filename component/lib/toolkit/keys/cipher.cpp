@@ -1,7 +1,5 @@
 #include "toolkit/keys/cipher.h"
 
-#include <algorithm>
-
 #include "support/guard.h"
 #include "support/log.h"
 
@@ -65,11 +63,12 @@ public:
     }
 
 private:
+    /// An IV given to the init is as long as the cipher's, whatever the handle was made with.
     SecretBytes ivOfMessage(const void* given) const {
         const int needed = isGcm() ? lengthOf(state_.iv) : EVP_CIPHER_get_iv_length(state_.cipher);
         SecretBytes iv = state_.iv;
         if (given) {
-            const ByteView bytes = bytesOf(given, iv.empty() ? needed : std::min(needed, lengthOf(iv)));
+            const ByteView bytes = bytesOf(given, needed);
             iv.assign(bytes.begin(), bytes.end());
         }
         iv.resize(needed);

@@ -116,9 +116,10 @@ int encodeDigestInfo(int nid, ByteView digest, Bytes& der) {
 int qxxCrypt_EncodeDigestInfo(const void* digest, int length, int hashId, char** out, int* outLength) {
     return guarded([&] {
         if (!isRange(digest, length) || !out || !outLength) return kBadArgument;
-        if (hashId < kHashDefault || hashId > kHashSha512) return kBadArgument;
+        if (hashId > kHashSha512) return kBadArgument;
         Bytes der;
-        QX_TRY(encodeDigestInfo(hashById(hashId)->nid, bytesOf(digest, length), der));
+        QX_TRY(
+            encodeDigestInfo(hashById(hashId < 0 ? kHashSha1 : hashId)->nid, bytesOf(digest, length), der));
         return writeBlock(der, out, outLength);
     });
 }

@@ -51,7 +51,8 @@ int finishHash(HandlePtr& hash, QXXCryptBlob& out);
 /// The DER DigestInfo of a digest made with the algorithm `nid`; kCallFailed when that has no identifier.
 int encodeDigestInfo(int nid, ByteView digest, Bytes& der);
 
-/// The same by hash id, into a new block; kBadArgument for an id above kHashSha512.
+/// The same by hash id, into a new block. A negative id means SHA-1, as 0 does; one above kHashSha512 gives
+/// kBadArgument.
 int qxxCrypt_EncodeDigestInfo(const void* digest, int length, int hashId, char** out, int* outLength);
 
 }  // namespace vela

@@ -3,6 +3,8 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
+
 #include "support/log.h"
 #include "toolkit/core/asn1_method.h"
 #include "toolkit/core/error_queue.h"
@@ -16,6 +18,9 @@ namespace {
 constexpr char kLogSource[] = "QXCryptASN1Method";
 constexpr char kPrivateKeyLabels[] = "RSA PRIVATE KEY;DSA PUBLIC KEY;EC PRIVATE KEY";
 constexpr char kPublicKeyLabels[] = "PUBLIC KEY;RSA PUBLIC KEY;DSA PUBLIC KEY";
+
+/// The key types with a PEM form of their own, labelled with the type's name. Others are written as PKCS#8.
+constexpr int kTraditionalTypes[] = {EVP_PKEY_RSA, EVP_PKEY_EC, EVP_PKEY_DSA};
 
 int wrapKey(KeyPtr key, QXXCryptHandleType type, const QXXCryptASN1Method* method,
             const QXXCryptKeyOps* keyOps, QXXCryptHandle** out) {
@@ -45,8 +50,11 @@ int readProtectedKey(ByteView pem, const char* password, KeyPtr& key) {
 int writeProtectedKey(const EVP_PKEY* key, const char* password, QXXCryptBlob& out) {
     const BioPtr stream = memoryWriter();
     const EVP_CIPHER* cipher = *password ? EVP_des_ede3_cbc() : nullptr;
-    if (!PEM_write_bio_PrivateKey(stream.get(), key, cipher, nullptr, 0, qxxCrypt_PEMPasswordCallback,
-                                  const_cast<char*>(password))) {
+    const auto write = std::ranges::count(kTraditionalTypes, EVP_PKEY_get_base_id(key)) > 0
+                           ? PEM_write_bio_PrivateKey_traditional
+                           : PEM_write_bio_PrivateKey;
+    if (!write(stream.get(), key, cipher, nullptr, 0, qxxCrypt_PEMPasswordCallback,
+               const_cast<char*>(password))) {
         QX_DEBUG("PEM_write_bio_PrivateKey '%s'", lastErrorText().c_str());
         return kMalformedData;
     }

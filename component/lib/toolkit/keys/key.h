@@ -23,7 +23,9 @@ const QXXCryptASN1Method* qxxCrypt_ASN1_PublicKeyMethod();
 
 // The operations that the tables of token keys share.
 
-/// As text without a password, bare base64. With one, PKCS#8 PEM, encrypted unless the password is empty.
+/// As text without a password, bare base64. With one, PEM in the type's own form, as "RSA PRIVATE KEY" or
+/// "EC PRIVATE KEY" (PKCS#8 for a type without one), encrypted with DES-EDE3-CBC under a DEK-Info header
+/// unless the password is empty.
 int qxxCrypt_ASN1_EncodePrivateKey(const QXXCryptHandle* handle, QXXCryptBlob* out, int flags,
                                    const void* password);
 

@@ -142,8 +142,14 @@ int QXXCrypt_CRLGetRevokedInfo(const QXXCryptHandle* hCRL, int index, QXXCryptBl
         if (!serial || !date || !reason) return kBadArgument;
         const X509_REVOKED* entry = sk_X509_REVOKED_value(X509_CRL_get_REVOKED(crl), index);
         if (!entry) return kCallFailed;
-        QX_TRY(readEntry(entry, date, *reason));
-        return writeBlob(*serial, stringBytes(X509_REVOKED_get0_serialNumber(entry)));
+        // Nothing is written unless all can be.
+        char entryDate[kTimeTextSize];
+        int entryReason = 0;
+        QX_TRY(readEntry(entry, entryDate, entryReason));
+        QX_TRY(writeBlob(*serial, stringBytes(X509_REVOKED_get0_serialNumber(entry))));
+        std::ranges::copy(entryDate, date);
+        *reason = entryReason;
+        return kOk;
     });
 }
 

@@ -25,7 +25,8 @@ int QXXCrypt_CRLGetCertRevoked(const QXXCryptHandle* hCRL, const QXXCryptHandle*
 
 int QXXCrypt_CRLGetRevokedCount(const QXXCryptHandle* hCRL, int* count);
 
-/// The serial number is big-endian, without a sign byte. kCallFailed when there is no entry at the index.
+/// The serial number is big-endian, without a sign byte. kCallFailed when there is no entry at the index. No
+/// failure writes the date or the reason; kBufferTooSmall gives the serial number's length in the blob.
 int QXXCrypt_CRLGetRevokedInfo(const QXXCryptHandle* hCRL, int index, QXXCryptBlob* serial, char* date,
                                int* reason);
 

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 
 #include "support/format.h"
 #include "support/guard.h"
 #include "toolkit/core/asn1_values.h"
 #include "toolkit/core/oid.h"
 #include "toolkit/x509/crl.h"
+#include "toolkit/x509/name_parser.h"
 
 namespace vela {
 namespace {
@@ -49,10 +51,26 @@ Attr unsupported(std::string name) {
     return ofText(std::move(name), "<UNSUPPORTED>");
 }
 
+/// OpenSSL's one-line text of the name ("/CN=a/O=b", whole attributes up to 255 characters), with the names
+/// of the toolkit's own table, such as "Email".
 std::string oneLine(const X509_NAME* name) {
-    std::array<char, kDirNameSize> line{};
-    X509_NAME_oneline(name, line.data(), kDirNameSize);
-    return line.data();
+    std::string line;
+    for (int i = 0; i < X509_NAME_entry_count(name); ++i) {
+        const X509_NAME_ENTRY* attribute = X509_NAME_get_entry(name, i);
+        const NamePtr alone{X509_NAME_new()};
+        if (!alone || !X509_NAME_add_entry(alone.get(), attribute, -1, 0)) throw std::bad_alloc{};
+        std::array<char, kDirNameSize> text{};
+        X509_NAME_oneline(alone.get(), text.data(), kDirNameSize);
+        // The value as OpenSSL writes it, escapes and all, stands after the first '='.
+        const std::string_view pair = text.data();
+        const auto equals = pair.find('=');
+        if (equals == pair.npos) break;
+        const std::string piece =
+            '/' + oidShortName(X509_NAME_ENTRY_get_object(attribute)) + std::string{pair.substr(equals)};
+        if (line.size() + piece.size() >= kDirNameSize) break;
+        line += piece;
+    }
+    return line;
 }
 
 std::string addressText(ByteView address) {
@@ -196,8 +214,13 @@ public:
     explicit operator bool() const { return value_ != nullptr; }
 
     template <class T>
+    const T* get() const {
+        return static_cast<const T*>(value_);
+    }
+
+    template <class T>
     Attr readWith(Attr (*reader)(const T*)) const {
-        return reader(static_cast<const T*>(value_));
+        return reader(get<T>());
     }
 
 private:
@@ -218,8 +241,11 @@ int readValue(int nid, const DecodedValue& value, Attr& out) {
         // The rest must have an item.
         case NID_certificate_policies: out = value.readWith(readPolicies); break;
         case NID_authority_key_identifier: out = value.readWith(readAuthorityKeyId); break;
-        case NID_crl_distribution_points: out = value.readWith(readDistributionPoints); break;
         case NID_info_access: out = value.readWith(readAccess); break;
+        // A point may be empty and give no item, but there must be one.
+        case NID_crl_distribution_points:
+            out = value.readWith(readDistributionPoints);
+            return sk_DIST_POINT_num(value.get<CRL_DIST_POINTS>()) > 0 ? kOk : kCallFailed;
         default: return kNotSupported;
     }
     return out.items.empty() ? kCallFailed : kOk;

@@ -34,7 +34,8 @@ Text accessLocation(const Attr& descriptions) {
 }
 
 Text crlLocation(const Attr& points) {
-    return points.items.front().name == "fullname" ? valueAt(points, {0, 0}) : std::nullopt;
+    return !points.items.empty() && points.items.front().name == "fullname" ? valueAt(points, {0, 0})
+                                                                            : std::nullopt;
 }
 
 Text policy(const Attr& policies) {

@@ -48,11 +48,25 @@ std::optional<std::vector<Item>> splitItems(std::string_view text, char separato
     return items;
 }
 
+/// The UTF-8 text in the string type that OpenSSL chooses for the attribute, except that it never becomes a
+/// T61String: OpenSSL fills one with Latin-1, which the name's text hands out as it stands.
+StringPtr valueFrom(const ASN1_OBJECT* type, std::string_view text) {
+    const ASN1_STRING_TABLE* rule = ASN1_STRING_TABLE_get(OBJ_obj2nid(type));
+    unsigned long mask = rule ? rule->mask : DIRSTRING_TYPE;
+    if (!rule || !(rule->flags & STABLE_NO_MASK)) mask &= ASN1_STRING_get_default_mask();
+    StringPtr value;
+    ASN1_mbstring_ncopy(outPtr(value), bytesOf(text).data(), lengthOf(text), MBSTRING_UTF8,
+                        mask & ~B_ASN1_T61STRING, rule ? rule->minsize : 0, rule ? rule->maxsize : 0);
+    return value;
+}
+
 bool addAttribute(X509_NAME* name, const Item& item) {
     const auto* alias = std::ranges::find(kAliases, item.key, &Alias::key);
     const OidPtr type = oidFromText(alias == std::end(kAliases) ? item.key.c_str() : alias->name);
-    return type && X509_NAME_add_entry_by_OBJ(name, type.get(), MBSTRING_UTF8, bytesOf(item.value).data(),
-                                              lengthOf(item.value), -1, 0);
+    const StringPtr value = type ? valueFrom(type.get(), item.value) : nullptr;
+    return value && X509_NAME_add_entry_by_OBJ(name, type.get(), ASN1_STRING_type(value.get()),
+                                               ASN1_STRING_get0_data(value.get()),
+                                               ASN1_STRING_length(value.get()), -1, 0);
 }
 
 /// From single-byte characters; NULL when the string type of `mask` cannot hold them.

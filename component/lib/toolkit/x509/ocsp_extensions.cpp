@@ -36,14 +36,22 @@ const X509_EXTENSIONS* extensionsOf(const OCSP_SINGLERESP* single) {
     return fieldOf<X509_EXTENSIONS>(single, ASN1_ITEM_rptr(OCSP_SINGLERESP), kSingleResponseExtensionsField);
 }
 
+/// The type that a getter asks for; NULL when the name is no OID or there is nowhere to put the value.
+OidPtr typeAsked(const char* name, const QXXCryptBlob* value) {
+    QXXCrypt_Init();
+    return value ? oidFromText(name) : nullptr;
+}
+
+int readValue(const X509_EXTENSIONS* list, const ASN1_OBJECT* type, QXXCryptBlob* value, int* critical) {
+    X509_EXTENSION* extension = firstExtension(list, type);
+    return extension ? qxxCrypt_ExtensionValue(extension, value, critical) : kNotFound;
+}
+
 /// `noList` is the result when the list is NULL.
 int readValue(const X509_EXTENSIONS* list, int noList, const char* name, QXXCryptBlob* value, int* critical) {
-    QXXCrypt_Init();
-    const OidPtr type = oidFromText(name);
-    if (!type || !value) return kBadArgument;
-    if (!list) return noList;
-    X509_EXTENSION* extension = firstExtension(list, type.get());
-    return extension ? qxxCrypt_ExtensionValue(extension, value, critical) : kNotFound;
+    const OidPtr type = typeAsked(name, value);
+    if (!type) return kBadArgument;
+    return list ? readValue(list, type.get(), value, critical) : noList;
 }
 
 template <class Reader>
@@ -109,8 +117,11 @@ int QXXCrypt_OCSPRspGetRspExtensionByOID(const QXXCryptHandle* hResponse, const 
 int QXXCrypt_OCSPRspGetSingleRspExtensionByOID(const QXXCryptHandle* hResponse, const char* name,
                                                int /*reserved*/, QXXCryptBlob* value, int* critical) {
     return readBasic(hResponse, [&](OCSP_BASICRESP* basic) {
+        const OidPtr type = typeAsked(name, value);
+        if (!type) return kBadArgument;
         for (const OCSP_SINGLERESP* single : singleResponsesOf(basic)) {
-            const int result = readValue(extensionsOf(single), kNotFound, name, value, critical);
+            const X509_EXTENSIONS* list = extensionsOf(single);
+            const int result = list ? readValue(list, type.get(), value, critical) : kNotFound;
             if (result != kNotFound) return result;
         }
         return kNotFound;
