@@ -18,7 +18,8 @@ soak: setup
 demo:
 	scripts/demo
 
-# Runs each fuzzer, or those named in FUZZERS, for FUZZ_SECONDS. The native tests run each briefly.
+# Runs each fuzzer and the XML template generator, or those named in FUZZERS ("templates" for the generator),
+# for FUZZ_SECONDS. The native tests run each briefly.
 fuzz: setup
 	scripts/fuzz $(FUZZ_SECONDS) $(FUZZERS)
 

@@ -1,8 +1,10 @@
 // Signing templates, and verifying. What is reported as signed must verify, and say what the template said.
+#include <libxml/c14n.h>
 #include <openssl/sha.h>
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 #include "fuzz/harness.h"
 #include "fuzz/xml.h"
@@ -21,10 +23,14 @@ namespace {
 constexpr char kId[] = "S";
 constexpr int kUpToNul = -1;
 
+/// What the slots were given for one input.
+std::set<std::string> hashed;
+
 /// The engine does not look inside a digest or a signature, so one hash serves for all.
 int hashSlot(int /*algorithm*/, int length, const std::uint8_t* data, int* outLength, std::uint8_t** out) {
     *outLength = SHA_DIGEST_LENGTH;
     *out = SHA1(data, length, static_cast<std::uint8_t*>(std::malloc(SHA_DIGEST_LENGTH)));
+    hashed.emplace(textOf(data, length));
     return kOk;
 }
 
@@ -173,6 +179,32 @@ int verify(const std::string& text, std::size_t references) {
     return checked == references ? kOk : kDigestMismatch;
 }
 
+bool isWithinSignature(const xmlNode* node) {
+    for (; node; node = node->parent) {
+        if (isDsig(node, "Signature")) return true;
+    }
+    return false;
+}
+
+/// What the empty URI names: the document without any Signature, canonical, by libxml2 alone.
+std::string withoutSignatures(xmlDoc& tree) {
+    const auto visible = [](void*, xmlNode* node, xmlNode* parent) {
+        return isWithinSignature(node->type == XML_NAMESPACE_DECL ? parent : node) ? 0 : 1;
+    };
+    const Owned<xmlOutputBuffer, xmlOutputBufferClose> buffer{xmlAllocOutputBuffer(nullptr)};
+    check(xmlC14NExecute(&tree, visible, nullptr, XML_C14N_1_0, nullptr, 0, buffer.get()) >= 0);
+    return std::string{textOf(xmlOutputBufferGetContent(buffer.get()))};
+}
+
+bool hasEmptyUri(const Signed& found) {
+    for (const xmlNode* signedInfo : childrenOf(found.signature, "SignedInfo")) {
+        for (const xmlNode* reference : childrenOf(signedInfo, "Reference")) {
+            if (attributeOf(reference, "URI") == "") return true;
+        }
+    }
+    return false;
+}
+
 void checkSigned(const std::optional<std::string>& output, const std::optional<std::string>& content) {
     if (!output) return;
     check(contentOf(*output) == content);
@@ -182,6 +214,7 @@ void checkSigned(const std::optional<std::string>& output, const std::optional<s
     check(found.signature != nullptr);
     // A verifier finds only the outer one of nested Signatures, and one of several elements with the Id.
     if (!found.isNested && !found.isAmbiguous) check(verify(*output, found.references) == kOk);
+    if (!found.isAmbiguous && hasEmptyUri(found)) check(hashed.contains(withoutSignatures(*xml.tree)));
 }
 
 /// Such a text is signed without its DOCTYPE, and is for verifiers that can fetch the rest of that.
@@ -274,6 +307,7 @@ Corpus prepare() {
 }
 
 void exercise(std::string_view input) {
+    hashed.clear();
     const std::string text{input};
     parseAll(text);
     run(signByResolver, input);

@@ -10,6 +10,7 @@
 
 #include "rig/host.h"
 #include "support/base64.h"
+#include "support/heap.h"
 #include "xmldsig/text/xml_text.h"
 
 namespace vela::xmltest {
@@ -201,6 +202,22 @@ Outcome signPhase(const std::string& text, const SignOptions& options) {
     return aroundDoctype(text, options, [&](DsigHandle* document, DsigHandleArray, DsigHandle** out) {
         return XmlDsig_SignTemplateDigest(options.id.c_str(), document, signerKeyInfo().get(),
                                           options.callbacks, out);
+    });
+}
+
+Outcome outsideSignerPhase(const std::string& text, const SignOptions& options) {
+    return aroundDoctype(text, options, [&](DsigHandle* document, DsigHandleArray, DsigHandle** out) {
+        UtilBlock<char> signedInfo;
+        int length = 0;
+        QX_TRY(XmlDsig_GetCanonicalSignedInfo(options.id.c_str(), document, outPtr(signedInfo), &length));
+        int size = 0;
+        std::uint8_t* value = nullptr;
+        QX_TRY(options.callbacks->sign(kDsigRsaSha256, length,
+                                       reinterpret_cast<std::uint8_t*>(signedInfo.get()), &size, &value));
+        const std::string base64 = base64Encode(bytesOf(value, size), Base64Layout::kFlat);
+        options.callbacks->free(value);
+        return XmlDsig_SetSignatureValue(options.id.c_str(), document, signerKeyInfo().get(), base64.c_str(),
+                                         out);
     });
 }
 

@@ -95,6 +95,8 @@ struct SignOptions {
 Outcome sign(const std::string& text, const SignOptions& options = {});
 Outcome digestPhase(const std::string& text, const SignOptions& options = {});
 Outcome signPhase(const std::string& text, const SignOptions& options = {});
+/// The second phase as an outside signer makes it, over rsa-sha256.
+Outcome outsideSignerPhase(const std::string& text, const SignOptions& options = {});
 
 int verify(const std::string& text, const SignOptions& options = {});
 

@@ -38,6 +38,8 @@ std::vector<Template> kindsOfReference() {
         {"ByIdAroundTheSignature",
          "<doc Id=\"d\">amount" + signature(reference("#d", {kEnveloped})) + "</doc>"},
         {"BareIdDropsComments", byId(commented, {kWithComments})},
+        {"EmptyUriDropsComments",
+         "<!-- a --><doc>" + commented + signature(reference("", {kEnveloped, kWithComments})) + "</doc>"},
         {"XPointerKeepsComments", replaced(byId(commented, {kWithComments}), "#p", "#xpointer(id('p'))")},
         {"File", signature(reference("data.bin"))},
         {"Object", signature(reference("#o"), "<ds:Object Id=\"o\"><a>amount</a></ds:Object>")},

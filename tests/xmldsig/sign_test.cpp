@@ -143,11 +143,11 @@ TEST(Signing, ComparesIdsAsValues) {
     }
 }
 
-TEST(Signing, TheEmptyUriLeavesOutEverySignatureAndMayKeepComments) {
+TEST(Signing, TheEmptyUriLeavesOutEverySignatureAndEveryComment) {
     const std::string other = signature(reference(""), "", "other");
     const Outcome outcome =
         sign(over(reference("") + reference("", {kEnveloped, kWithComments}), "<!--c-->" + other));
-    EXPECT_THAT(calls().digested, ElementsAre("<doc></doc>", "<doc><!--c--></doc>"));
+    EXPECT_THAT(calls().digested, ElementsAre("<doc></doc>", "<doc></doc>"));
     EXPECT_THAT(outcome.xml, HasSubstr(replaced(other, "\n", "\r\n")));
 }
 
@@ -174,11 +174,32 @@ TEST(Signing, PutsTheKeyInfoWhereTheSchemaWantsIt) {
     const std::string certificate = "<ds:X509Data><ds:X509Certificate>MII";
     EXPECT_THAT(sign(over(reference(""), "", "<ds:Object/>")).xml,
                 HasSubstr("</ds:SignatureValue><ds:KeyInfo>" + certificate));
+    EXPECT_THAT(sign(over(reference(""), "", "<ds:KeyInfo Id=\"k\"><ds:KeyName/>old</ds:KeyInfo>")).xml,
+                HasSubstr("<ds:KeyInfo Id=\"k\">" + certificate));
+}
 
-    const std::string two = "<ds:KeyInfo Id=\"k\"><ds:KeyName/>old</ds:KeyInfo><ds:KeyInfo>old</ds:KeyInfo>";
-    const std::string xml = sign(over(reference(""), "", two)).xml;
-    EXPECT_THAT(xml, HasSubstr("<ds:KeyInfo Id=\"k\">" + certificate));
-    EXPECT_THAT(xml, HasSubstr("\r\n</ds:X509Certificate></ds:X509Data></ds:KeyInfo><ds:KeyInfo/>"));
+// A verifier refuses each of these, so we sign none of them.
+TEST(Signing, RefusesASignatureThatXmlSignatureDoesNotAllow) {
+    const std::string good = over(reference("#p"));
+    const std::string signedInfo =
+        "<ds:SignedInfo>" + between(good, "<ds:SignedInfo>", "<ds:SignatureValue/>");
+    const std::string c14n = "<ds:CanonicalizationMethod Algorithm=\"" + kC14n + "\"/>";
+    const std::string method = "<ds:SignatureMethod Algorithm=\"" + kMore + "rsa-sha256\"/>";
+    const std::string cases[] = {
+        replaced(good, "<ds:SignatureValue/>", signedInfo + "<ds:SignatureValue/>"),
+        replaced(good, "<ds:SignatureValue/>", "<ds:SignatureValue/><ds:SignatureValue/>"),
+        replaced(good, "<ds:SignatureValue/>", "<ds:SignatureValue/><ds:KeyInfo/><ds:KeyInfo/>"),
+        replaced(good, "<ds:SignatureValue/>", "<ds:SignatureValue/><ds:Object/><ds:KeyInfo/>"),
+        replaced(good, "<ds:SignatureValue/>", "<ds:SignatureValue/><ds:Other/>"),
+        replaced(good, "<ds:SignatureValue/>", "<ds:SignatureValue/><x/>"),
+        replaced(replaced(good, "<ds:SignatureValue/>", ""), "<ds:SignedInfo>",
+                 "<ds:SignatureValue/><ds:SignedInfo>"),
+        replaced(good, c14n, c14n + c14n),
+        replaced(good, method, method + method),
+        replaced(good, "<ds:DigestValue/>", "<ds:DigestValue/><ds:DigestValue/>"),
+        replaced(good, "<ds:DigestMethod", "<ds:Transforms/><ds:Transforms/><ds:DigestMethod"),
+    };
+    for (const std::string& text : cases) EXPECT_EQ(sign(text).code, 5080) << text;
 }
 
 TEST(Signing, RefusesADtdThatWouldChangeTheNewKeyInfo) {
@@ -224,6 +245,14 @@ TEST(Signing, AnOutsideSignerKeepsTheKeyInfoThatItsDigestsCover) {
         return outputOf(make(XmlDsig_SetSignatureValue, "S", from.get(), nullptr, "QUJD"));
     };
     EXPECT_EQ(valueIn(document), valueIn(load(digested)));
+}
+
+TEST(Signing, AnOutsideSignerReplacesAKeyInfoThatAnEnvelopedReferenceLeavesOut) {
+    const std::string text =
+        "<doc Id=\"d\">x" + signature(reference("#d", {kEnveloped}), "<ds:KeyInfo Id=\"k\"/>") + "</doc>";
+    const Outcome outcome = outsideSignerPhase(digestPhase(text).xml);
+    ASSERT_EQ(outcome.code, kOk);
+    EXPECT_TRUE(xmlsecAccepts(outcome.xml));
 }
 
 TEST(Signing, AnOutsideSignerCanMakeTheSecondPhase) {

@@ -29,7 +29,7 @@ TEST(Verifying, ChecksEveryTime) {
 }
 
 TEST(Verifying, ReportsEachReferenceUnlessToldToSkipThem) {
-    const DsigPtr context = parsed(replaced(signedParts(), "two", "TWO"));
+    const DsigPtr context = parsed(replaced(signedParts(), ">two<", ">TWO<"));
     DsigVerifyReport report{};
     EXPECT_EQ(verifyWith(context, kOtherKey, &report), 5909);
     EXPECT_EQ(report.failedReference, 2);
@@ -49,13 +49,14 @@ TEST(Verifying, SeesThroughWrapping) {
         {replaced(xml, "<doc>", "<doc><part id=\"q\">forged</part>"), 5050},
         {replaced(xml, " Id=\"q\"", ""), 5050},
         {replaced(xml, between(xml, "<ds:SignatureValue>", "<"), ""), 5036},
-        // The genuine SignedInfo comes first in the document, or second in the Signature.
-        {replaced(digestPhase(replaced(xml, "two", "TWO")).xml, "<doc>",
+        // The genuine SignedInfo comes first in the document, or second in the Signature, which no Signature
+        // may have.
+        {replaced(digestPhase(replaced(xml, ">two<", ">TWO<")).xml, "<doc>",
                   "<doc><x xmlns:ds=\"" + kDsig + "\">" + genuine + "</x>"),
          5036},
-        {replaced(digestPhase(replaced(xml, "two", "TWO")).xml, "<ds:SignatureValue>",
+        {replaced(digestPhase(replaced(xml, ">two<", ">TWO<")).xml, "<ds:SignatureValue>",
                   genuine + "<ds:SignatureValue>"),
-         5036},
+         5080},
     };
     for (const auto& [text, code] : cases) EXPECT_EQ(verify(text), code) << text;
 

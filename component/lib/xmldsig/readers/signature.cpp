@@ -1,5 +1,7 @@
 #include "xmldsig/readers/signature.h"
 
+#include <limits>
+#include <span>
 #include <utility>
 
 #include "xmldsig/writers/writers.h"
@@ -25,6 +27,53 @@ Match findInSignatures(const DsigDomDocument& document, std::string_view id,
     return {};
 }
 
+/// A part of XML-Signature's content models, and how often it may stand there.
+struct Part {
+    std::string_view name;
+    int fewest;
+    int most;
+};
+
+constexpr int kAny = std::numeric_limits<int>::max();
+
+constexpr Part kSignatureParts[] = {
+    {"SignedInfo", 1, 1}, {"SignatureValue", 1, 1}, {"KeyInfo", 0, 1}, {"Object", 0, kAny}};
+// References that the caller adds may join an empty list.
+constexpr Part kSignedInfoParts[] = {
+    {"CanonicalizationMethod", 1, 1}, {"SignatureMethod", 1, 1}, {"Reference", 0, kAny}};
+constexpr Part kReferenceParts[] = {{"Transforms", 0, 1}, {"DigestMethod", 1, 1}, {"DigestValue", 1, 1}};
+
+/// Whether the element's children are these parts in this order. A verifier refuses a Signature that has any
+/// other, or one twice, while our readers would take the first and pass over the rest.
+bool hasParts(const xmlNode* element, std::span<const Part> parts) {
+    auto part = parts.begin();
+    int count = 0;
+    for (const xmlNode* child = element->children; child; child = child->next) {
+        if (!isElement(child)) continue;
+        if (namespaceOf(child) != kDsigNamespace) return false;
+        for (; part != parts.end() && textOf(child->name) != part->name; ++part, count = 0) {
+            if (count < part->fewest) return false;
+        }
+        if (part == parts.end() || ++count > part->most) return false;
+    }
+    for (; part != parts.end(); ++part, count = 0) {
+        if (count < part->fewest) return false;
+    }
+    return true;
+}
+
+bool isShapedAsSignature(const xmlNode* signature) {
+    if (!hasParts(signature, kSignatureParts)) return false;
+    const xmlNode* signedInfo = signature->children;
+    while (!isElement(signedInfo)) signedInfo = signedInfo->next;
+    if (!hasParts(signedInfo, kSignedInfoParts)) return false;
+    for (const xmlNode* child = signedInfo->children; child; child = child->next) {
+        if (isElement(child) && textOf(child->name) == "Reference" && !hasParts(child, kReferenceParts))
+            return false;
+    }
+    return true;
+}
+
 int readMethods(const xmlNode* signedInfo, const DsigSite& site, DsigSignatureContext& context) {
     QX_TRY(readAlgorithm(site.part(signedInfo, "CanonicalizationMethod"), kCanonicalizationMethods,
                          kUnknownCanonicalization, context.canonicalization));
@@ -38,7 +87,7 @@ int dsigParseSignature(const DsigSite& site, ReadMode mode, DsigSignatureContext
     context.site = site;
     context.id = dsigGetIdAttribute(site.signature);
     xmlNode* signedInfo = site.signedInfo();
-    if (!signedInfo) return kXmlError;
+    if (!signedInfo || !isShapedAsSignature(site.signature)) return kXmlError;
     QX_TRY(readMethods(signedInfo, site, context));
     if (mode == ReadMode::kParse) QX_TRY(readText(site.signatureValue(), context.signatureValue));
 

@@ -31,11 +31,11 @@ Fragment fragmentOf(std::string_view uri) {
     return Fragment{uri.substr(1)};
 }
 
-int canonicalDocument(const DsigReference& reference, const DsigDomDocument& document, Whitespace whitespace,
-                      std::string& out) {
+/// XML-Signature has the empty URI select the document without its comments, as it has a bare Id.
+int canonicalDocument(const DsigDomDocument& document, Whitespace whitespace, std::string& out) {
     if (isListedSignature(document, document.root())) return kEmptyData;
-    return canonicalize(document, methodOf(reference),
-                        {.signatures = Signatures::kLeftOut, .whitespace = whitespace}, out);
+    return canonicalize(document, kDsigC14n, {.signatures = Signatures::kLeftOut, .whitespace = whitespace},
+                        out);
 }
 
 int canonicalElement(const DsigReference& reference, const DsigSite& site, Whitespace whitespace,
@@ -50,7 +50,6 @@ int canonicalElement(const DsigReference& reference, const DsigSite& site, White
         // Writing the digest would change the data, and so no verifier could ever agree.
         return kNotSupported;
     }
-    // XML-Signature has a bare Id select an element without its comments.
     const Fragment fragment = fragmentOf(*reference.uri);
     const int method = fragment.form == Fragment::kBareId ? kDsigC14n : methodOf(reference);
     return dsigC14nElementById(*site.document, method, fragment.text, selection, out);
@@ -76,7 +75,7 @@ int dsigComputeReferenceDigest(const DsigReference& reference, const DsigSignatu
         const DsigSite& site = context.site;
         if (!std::all_of(reference.transforms.begin(), reference.transforms.end(), isApplied))
             return kNotSupported;
-        QX_TRY(reference.uri->empty() ? canonicalDocument(reference, *site.document, whitespace, prepared)
+        QX_TRY(reference.uri->empty() ? canonicalDocument(*site.document, whitespace, prepared)
                                       : canonicalElement(reference, site, whitespace, prepared));
         data = prepared;
     } else {

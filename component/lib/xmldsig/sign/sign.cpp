@@ -66,7 +66,8 @@ std::vector<Step> planDigests(const DsigSignatureContext& context,
     std::vector<Step> steps;
     for (DsigReference* reference : references) {
         bool keeps = keeping == Keeping::kAll || keepsDigest(*reference, *site.document);
-        if (keeps && !written.empty()) {
+        // All that is written lies in the Signature, which an enveloped Reference leaves out.
+        if (keeps && !written.empty() && !hasTransform(*reference, kDsigEnveloped)) {
             const xmlNode* target = targetOf(*reference, *site.document);
             keeps = !target || !overlaps(target, written);
         }

@@ -1,0 +1,182 @@
+// Generated templates, with xmlsec1 as the judge of what the engine signs. A failure names its seed, and
+// generateTemplate(seed) gives the template again.
+//
+// VELA_TEMPLATES sets how many templates are made (300), VELA_TEMPLATE_SEED the first seed (1), and
+// VELA_TEMPLATE_SECONDS, when it is set, makes them for so long instead.
+#include <openssl/sha.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <map>
+
+#include "support/hex.h"
+#include "xmldsig/generator.h"
+#include "xmldsig/helpers.h"
+
+namespace vela::xmltest {
+namespace {
+
+constexpr char kAlteredWord[] = "Amount";
+
+std::uint32_t setting(const char* name, std::uint32_t otherwise) {
+    const char* value = std::getenv(name);
+    return value && *value ? static_cast<std::uint32_t>(std::strtoul(value, nullptr, 10)) : otherwise;
+}
+
+/// An entity reference that signing leaves in the text, which xmlsec1 cannot canonicalise.
+bool holdsEntityReference(const std::string& xml) {
+    const std::string body = xml.substr(std::min(xml.find("]>"), xml.size()));
+    return body.find("&t;") != body.npos || body.find("&w;") != body.npos;
+}
+
+struct Verdict {
+    int code = kOk;
+    bool byXmlsec = false;
+    std::string fault;  ///< Empty when the engine did right.
+};
+
+Outcome signedByEngine(const GeneratedTemplate& made, const SignOptions& options) {
+    if (made.flow == GeneratedTemplate::kOnePass) return sign(made.text, options);
+    const Outcome digested = digestPhase(made.text, options);
+    if (digested.code != kOk) return digested;
+    if (made.flow == GeneratedTemplate::kOutsideSigner) return outsideSignerPhase(digested.xml, options);
+    // The first phase fills what the second keeps.
+    SignOptions keeping = options;
+    keeping.flags = kDsigKeepDigestValues;
+    return signPhase(digested.xml, keeping);
+}
+
+/// The other way: what xmlsec1 signs, our verifier accepts until it is altered.
+Verdict judgeTheirs(const GeneratedTemplate& made, const rig::TempDir& folder) {
+    Verdict verdict{.byXmlsec = true, .fault = {}};
+    const std::string theirs = xmlsecSigned(made.text, folder);
+    const auto at = theirs.find(kSignedWord);
+    if (at == theirs.npos) {
+        verdict.fault = "xmlsec1 lost the signed word\n" + theirs;
+        return verdict;
+    }
+    const int code = verify(theirs, {.directory = folder.path()});
+    if (code != kOk && std::ranges::find(made.outcomes, code) == made.outcomes.end())
+        verdict.fault =
+            "our verifier refuses what xmlsec1 signed with " + std::to_string(code) + "\n" + theirs;
+    const std::string altered = std::string{theirs}.replace(at, std::strlen(kSignedWord), kAlteredWord);
+    if (verify(altered, {.directory = folder.path()}) == kOk)
+        verdict.fault = "our verifier accepts what xmlsec1 signed once it is altered\n" + altered;
+    return verdict;
+}
+
+Verdict judgeOurs(const GeneratedTemplate& made, const rig::TempDir& folder) {
+    const SignOptions options{.directory = folder.path()};
+    const Outcome ours = signedByEngine(made, options);
+    Verdict verdict{.code = ours.code, .fault = {}};
+    const auto fault = [&](const std::string& what, const std::string& detail = "") {
+        verdict.fault = what + "\n" + detail;
+        return verdict;
+    };
+    if (std::ranges::find(made.outcomes, ours.code) == made.outcomes.end())
+        return fault(
+            ours.code == kOk ? "signed what must be refused" : "refused with " + std::to_string(ours.code),
+            ours.xml);
+    if (ours.code != kOk) return verdict;
+
+    const auto at = ours.xml.find(kSignedWord);
+    if (at == ours.xml.npos || ours.xml.find(kSignedWord, at + 1) != ours.xml.npos)
+        return fault("the signed text is lost or doubled", ours.xml);
+    const std::string altered = std::string{ours.xml}.replace(at, std::strlen(kSignedWord), kAlteredWord);
+
+    if (const int code = verify(ours.xml, options); code != kOk)
+        return fault("our verifier refuses it with " + std::to_string(code), ours.xml);
+    if (const int code = verify(altered, options); code != kDigestMismatch)
+        return fault("our verifier answers " + std::to_string(code) + " once it is altered", altered);
+    if (holdsEntityReference(ours.xml)) return verdict;
+    verdict.byXmlsec = true;
+    if (auto accepted = xmlsecAccepts(ours.xml, folder); !accepted)
+        return fault("xmlsec1 rejects it", accepted.message());
+    if (xmlsecAccepts(altered, folder)) return fault("xmlsec1 accepts it once it is altered", altered);
+    return verdict;
+}
+
+Verdict judge(const GeneratedTemplate& made) {
+    const rig::TempDir folder;
+    const Verdict ours = judgeOurs(made, folder);
+    // xmlsec1 neither expands entities nor applies a DTD's defaults when it signs, where we do as XML says.
+    const bool readAlike = !holdsEntityReference(made.text) && !made.holds("attribute defaults");
+    const bool wellFormed = std::ranges::find(made.outcomes, kOk) != made.outcomes.end();
+    if (!ours.fault.empty() || !readAlike || !wellFormed) return ours;
+    Verdict theirs = judgeTheirs(made, folder);
+    theirs.code = ours.code;
+    theirs.byXmlsec = true;
+    return theirs;
+}
+
+struct Tally {
+    int templates = 0;
+    int byXmlsec = 0;
+    std::map<int, int> codes;
+    std::map<std::string, std::pair<int, int>> kinds;  ///< Templates and faults.
+    int faults = 0;
+
+    void add(const GeneratedTemplate& made, const Verdict& verdict) {
+        ++templates;
+        byXmlsec += verdict.byXmlsec;
+        ++codes[verdict.code];
+        faults += !verdict.fault.empty();
+        for (const std::string& kind : made.kinds) {
+            ++kinds[kind].first;
+            kinds[kind].second += !verdict.fault.empty();
+        }
+    }
+
+    void print(std::ostream& out) const {
+        out << templates << " templates, " << faults << " faults; " << byXmlsec
+            << " judged by xmlsec1; codes:";
+        for (const auto& [code, count] : codes) out << " " << code << " x" << count;
+        out << "\n";
+        for (const auto& [kind, counts] : kinds)
+            out << "  " << kind << ": " << counts.first << " templates, " << counts.second << " faults\n";
+    }
+};
+
+TEST(GeneratedTemplates, WhatIsSignedVerifiesUntilItsTextIsAltered) {
+    const std::uint32_t first = setting("VELA_TEMPLATE_SEED", 1);
+    const std::uint32_t count = setting("VELA_TEMPLATES", 300);
+    const auto seconds = std::chrono::seconds{setting("VELA_TEMPLATE_SECONDS", 0)};
+    const auto end = std::chrono::steady_clock::now() + seconds;
+    const auto goOn = [&](std::uint32_t made) {
+        return seconds.count() ? std::chrono::steady_clock::now() < end : made < count;
+    };
+
+    Tally tally;
+    for (std::uint32_t seed = first; goOn(seed - first); ++seed) {
+        const GeneratedTemplate made = generateTemplate(seed);
+        const Verdict verdict = judge(made);
+        tally.add(made, verdict);
+        if (!verdict.fault.empty()) {
+            std::cout << "seed " << seed << ": " << verdict.fault.substr(0, verdict.fault.find('\n')) << " [";
+            for (const std::string& kind : made.kinds) std::cout << kind << ";";
+            std::cout << "]\n";
+        }
+        if (!verdict.fault.empty() && tally.faults <= 20) {
+            ADD_FAILURE() << "seed " << seed << ": " << verdict.fault << "\nThe template:\n" << made.text;
+        }
+    }
+    std::cout << "From seed " << first << ": ";
+    tally.print(std::cout);
+    EXPECT_EQ(tally.faults, 0);
+}
+
+// A seed names the same template on every platform, so that a failure can be replayed anywhere.
+TEST(GeneratedTemplates, AreTheSameOnEveryPlatform) {
+    std::string all;
+    for (std::uint32_t seed = 1; seed <= 50; ++seed) all += generateTemplate(seed).text;
+    std::array<std::uint8_t, SHA256_DIGEST_LENGTH> digest{};
+    SHA256(bytesOf(all).data(), all.size(), digest.data());
+    // It changes with the generator, and only so.
+    EXPECT_EQ(hexEncode(digest), "5FD26006721356D30E68CAE1FBAA3A9B9B09C938B6E94187AD94B4875D948795");
+}
+
+}  // namespace
+}  // namespace vela::xmltest
