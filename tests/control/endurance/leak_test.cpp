@@ -49,13 +49,10 @@ protected:
         return count;
     }
 
-    /// Thread slots and handles as they were, and the heap too but for what the static thread library keeps
-    /// of each load of the card's module.
+    /// Thread slots, handles and heap as they were.
     static void expectFlat(const Footprint& before, int moduleLoads) {
         const Footprint after = footprint();
-        EXPECT_EQ(after.firstFreeThreadSlot, before.firstFreeThreadSlot);
-        EXPECT_EQ(after.handles, before.handles);
-        EXPECT_LE(after.heapBytes, before.heapBytes + moduleLoads * kThreadLibraryBytesACardModule) << after;
+        EXPECT_EQ(after, before);
         printGrowth((std::to_string(moduleLoads) + " loads of the card's module").c_str(), before, after);
     }
 
