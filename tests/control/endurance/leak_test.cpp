@@ -3,7 +3,6 @@
 #include "control/endurance/footprint.h"
 #include "control/methods/filing.h"
 #include "control/methods/helpers.h"
-#include "support/library.h"
 #include "support/platform.h"
 
 namespace vela::test {
@@ -65,11 +64,6 @@ protected:
 
 TEST_F(Leaks, AThousandCallsLeaveTheHeapAndTheHandlesAsTheyWere) {
     stopCachingStrings();
-    // SoftHSM keeps two handles of each load that follows a wrong PIN, so the card's modules stay; the next
-    // test loads and unloads them.
-    const Library softHsm = loadLibrary(rig::Card::modulePath().c_str());
-    const Library middleware = loadLibrary("VELACardPKCS11.dll");
-    ASSERT_TRUE(softHsm && middleware);
     for (int warmUp = 0; warmUp < 4; ++warmUp) mixedCalls(page);
 
     const Footprint before = footprint();
