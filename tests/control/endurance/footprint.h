@@ -13,15 +13,6 @@
 
 namespace vela::test {
 
-// The static thread library keeps, of each load of a DLL that used it, the record that it made of the thread
-// that called in and the locks that it made on their first use, and has nothing that would return them. These
-// are the bytes that it was seen to keep, which the tests allow and no more.
-
-/// Of a load of the control, a control and its release.
-inline constexpr std::size_t kThreadLibraryBytesAControl = sizeof(void*) == 8 ? 552 : 1384;
-/// Of a load of the card's module, which is SoftHSM behind the rig's own.
-inline constexpr std::size_t kThreadLibraryBytesACardModule = sizeof(void*) == 8 ? 0 : 448;
-
 struct Footprint {
     std::size_t heapBytes = 0;
     std::size_t handles = 0;

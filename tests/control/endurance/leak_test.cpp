@@ -3,7 +3,6 @@
 #include "control/endurance/footprint.h"
 #include "control/methods/filing.h"
 #include "control/methods/helpers.h"
-#include "support/library.h"
 #include "support/platform.h"
 
 namespace vela::test {
@@ -49,13 +48,10 @@ protected:
         return count;
     }
 
-    /// Thread slots and handles as they were, and the heap too but for what the static thread library keeps
-    /// of each load of the card's module.
+    /// Thread slots, handles and heap as they were.
     static void expectFlat(const Footprint& before, int moduleLoads) {
         const Footprint after = footprint();
-        EXPECT_EQ(after.firstFreeThreadSlot, before.firstFreeThreadSlot);
-        EXPECT_EQ(after.handles, before.handles);
-        EXPECT_LE(after.heapBytes, before.heapBytes + moduleLoads * kThreadLibraryBytesACardModule) << after;
+        EXPECT_EQ(after, before);
         printGrowth((std::to_string(moduleLoads) + " loads of the card's module").c_str(), before, after);
     }
 
@@ -68,11 +64,6 @@ protected:
 
 TEST_F(Leaks, AThousandCallsLeaveTheHeapAndTheHandlesAsTheyWere) {
     stopCachingStrings();
-    // SoftHSM keeps two handles of each load that follows a wrong PIN, so the card's modules stay; the next
-    // test loads and unloads them.
-    const Library softHsm = loadLibrary(rig::Card::modulePath().c_str());
-    const Library middleware = loadLibrary("VELACardPKCS11.dll");
-    ASSERT_TRUE(softHsm && middleware);
     for (int warmUp = 0; warmUp < 4; ++warmUp) mixedCalls(page);
 
     const Footprint before = footprint();

@@ -41,9 +41,7 @@ TEST(Reload, EachLoadAndEachSignatureLeaveTheProcessAsItWas) {
     EXPECT_EQ(pc.faults.loads(), kCycles + 3);
 
     const Footprint after = footprint();
-    EXPECT_EQ(after.firstFreeThreadSlot, before.firstFreeThreadSlot);
-    EXPECT_EQ(after.handles, before.handles);
-    EXPECT_LE(after.heapBytes, before.heapBytes + kCycles * kThreadLibraryBytesAControl) << after;
+    EXPECT_EQ(after, before);
     printGrowth((std::to_string(kCycles) + " cycles").c_str(), before, after);
 }
 
