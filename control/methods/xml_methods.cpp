@@ -45,7 +45,8 @@ public:
         const std::u16string_view text = wideOf(source);
         if (text.empty()) return kBadArgument;
         // A BSTR ends in a NUL, and so does what follows its declaration.
-        return encodeXmlTemplate(text, getXMLCodePageW(wideFromDeclaration(text).data()), encoded_);
+        const std::u16string_view xml = wideFromDeclaration(text);
+        return encodeXmlTemplate(xml, getXMLCodePageW(xml.data()), encoded_);
     }
 
     std::string_view text() const { return encoded_.empty() ? textOf(data_.bytes()) : encoded_; }

@@ -62,11 +62,9 @@ bool hasParts(const xmlNode* element, std::span<const Part> parts) {
     return true;
 }
 
-bool isShapedAsSignature(const xmlNode* signature) {
-    if (!hasParts(signature, kSignatureParts)) return false;
-    const xmlNode* signedInfo = signature->children;
-    while (!isElement(signedInfo)) signedInfo = signedInfo->next;
-    if (!hasParts(signedInfo, kSignedInfoParts)) return false;
+/// Once the Signature has its parts, `signedInfo` is the first of them.
+bool isShapedAsSignature(const xmlNode* signature, const xmlNode* signedInfo) {
+    if (!hasParts(signature, kSignatureParts) || !hasParts(signedInfo, kSignedInfoParts)) return false;
     for (const xmlNode* child = signedInfo->children; child; child = child->next) {
         if (isElement(child) && textOf(child->name) == "Reference" && !hasParts(child, kReferenceParts))
             return false;
@@ -87,7 +85,7 @@ int dsigParseSignature(const DsigSite& site, ReadMode mode, DsigSignatureContext
     context.site = site;
     context.id = dsigGetIdAttribute(site.signature);
     xmlNode* signedInfo = site.signedInfo();
-    if (!signedInfo || !isShapedAsSignature(site.signature)) return kXmlError;
+    if (!signedInfo || !isShapedAsSignature(site.signature, signedInfo)) return kXmlError;
     QX_TRY(readMethods(signedInfo, site, context));
     if (mode == ReadMode::kParse) QX_TRY(readText(site.signatureValue(), context.signatureValue));
 

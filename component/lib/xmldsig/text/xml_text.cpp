@@ -105,13 +105,14 @@ std::u16string_view wideFromDeclaration(std::u16string_view text) {
 }
 
 int encodeXmlTemplate(std::u16string_view text, int codePage, std::string& out) {
-    auto xml = fromWideExactly(kCodePageUtf8, wideFromDeclaration(text));
+    auto xml = fromWideExactly(kCodePageUtf8, text);
     if (!xml || codePage == kNoCodePage) return kUnwritableCharacter;
     return encodeXml(codePage, std::move(*xml), out);
 }
 
 int encodeXmlTemplate(std::u16string_view text, std::string& out) {
-    return encodeXmlTemplate(text, declaredCodePage(headOf(wideFromDeclaration(text))), out);
+    const std::u16string_view xml = wideFromDeclaration(text);
+    return encodeXmlTemplate(xml, declaredCodePage(headOf(xml)), out);
 }
 
 int XmlText_StripDoctype(const char* text, int length, char** out) {

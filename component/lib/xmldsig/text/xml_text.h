@@ -32,11 +32,11 @@ int declaredCodePage(std::string_view text);
 /// The text from its XML declaration on, past the text and comments before it.
 std::u16string_view wideFromDeclaration(std::u16string_view text);
 
-/// The text from its XML declaration on, as bytes in `codePage`, which that declaration names. A character
-/// that the encoding lacks becomes a character reference. kUnwritableCharacter for one in a name, a comment
-/// or a processing instruction, for half a surrogate pair, and for kNoCodePage.
+/// A text that begins at its XML declaration, as bytes in `codePage`, which that declaration names. A
+/// character that the encoding lacks becomes a character reference. kUnwritableCharacter for one in a name, a
+/// comment or a processing instruction, for half a surrogate pair, and for kNoCodePage.
 int encodeXmlTemplate(std::u16string_view text, int codePage, std::string& out);
-/// The same with the code page that the declaration names.
+/// The same for the text from its XML declaration on, with the code page that the declaration names.
 int encodeXmlTemplate(std::u16string_view text, std::string& out);
 
 /// The text from its XML declaration on, without the DOCTYPE of its prolog, in a block for std::free.
