@@ -83,22 +83,21 @@ int callSignHash(const QXXCAPI_KeyRecord& record, BCRYPT_PKCS1_PADDING_INFO* pad
                                                   &size, padding ? BCRYPT_PAD_PKCS1 : 0));
 }
 
-/// Makes `signature` as long as the provider says the signature will be.
-int measureSignature(const QXXCAPI_KeyRecord& record, BCRYPT_PKCS1_PADDING_INFO* padding, ByteView digest,
-                     Bytes& signature) {
-    DWORD size = 0;
-    QX_TRY(callSignHash(record, padding, digest, {}, size));
-    signature.resize(size);
-    return signature.empty() ? kCallFailed : kOk;
-}
-
-/// Signs into `signature`, as measureSignature sized it, and trims it to what was written.
+/// Signs into `signature`, as measureSignature sized it, and trims it to what was written. An empty
+/// `signature` signs nothing and gets the length that the provider gives.
 int signDigest(const QXXCAPI_KeyRecord& record, BCRYPT_PKCS1_PADDING_INFO* padding, ByteView digest,
                Bytes& signature) {
     DWORD size = 0;
     QX_TRY(callSignHash(record, padding, digest, signature, size));
     signature.resize(size);
     return signature.empty() ? kCallFailed : kOk;
+}
+
+/// Makes `signature` as long as the provider says the signature will be.
+int measureSignature(const QXXCAPI_KeyRecord& record, BCRYPT_PKCS1_PADDING_INFO* padding, ByteView digest,
+                     Bytes& signature) {
+    signature.clear();
+    return signDigest(record, padding, digest, signature);
 }
 
 int signWithRsa(const QXXCAPI_KeyRecord& record, const CapiHashAlgorithm& algorithm, ByteView digest,

@@ -28,13 +28,18 @@ constexpr RsaPrimitive kPublicDecrypt{RSA_public_decrypt, "RSA_public_decrypt"};
 constexpr RsaPrimitive kPrivateEncrypt{RSA_private_encrypt, "RSA_private_encrypt"};
 constexpr RsaPrimitive kPrivateDecrypt{RSA_private_decrypt, "RSA_private_decrypt"};
 
+/// The OpenSSL padding that `flags` ask of an operation that has neither OAEP nor PSS.
+int plainPadding(int flags) {
+    return flags & kPaddingNone ? RSA_NO_PADDING : RSA_PKCS1_PADDING;
+}
+
 /// The OpenSSL padding that `flags` ask of an operation whose own padding beside PKCS#1 v1.5 and none is
 /// `special`, kPaddingOaep or kPaddingPss. A token's key reads the bit of `special` alone; a key in memory
 /// takes it only as the whole padding field.
 int paddingOf(int flags, int special, bool onToken) {
     const bool asked = onToken ? (flags & special) == special : (flags & kPaddingMask) == special;
     if (asked) return special == kPaddingOaep ? RSA_PKCS1_OAEP_PADDING : RSA_PKCS1_PSS_PADDING;
-    return flags & kPaddingNone ? RSA_NO_PADDING : RSA_PKCS1_PADDING;
+    return plainPadding(flags);
 }
 
 /// One operation with an RSA key. A token does OAEP and PSS itself; for a key in memory they are steps around
@@ -90,8 +95,7 @@ public:
     bool recover(ByteView signature) {
         // Recovery reads the PSS bit alone with either kind of key; in memory, kPaddingNone outweighs it.
         const bool pss = (flags_ & kPaddingPss) && (isOnToken() || !(flags_ & kPaddingNone));
-        const int plain = flags_ & kPaddingNone ? RSA_NO_PADDING : RSA_PKCS1_PADDING;
-        return apply(kPublicDecrypt, signature, pss ? RSA_PKCS1_PSS_PADDING : plain);
+        return apply(kPublicDecrypt, signature, pss ? RSA_PKCS1_PSS_PADDING : plainPadding(flags_));
     }
 
     ByteView output() const { return output_; }
