@@ -29,7 +29,9 @@ template <class Step, class Detail>
 int timed(const char* name, Step&& step, Detail&& detail, CallSite site = {}) {
     qxlog_mark_time();
     const int result = step();
-    logAt(kLogDebug, LogTiming::kTimed, kFlowLogSource, site, "%s %d %s", name, result, detail().c_str());
+    // The detail is made only for a log that will print it.
+    if (logs(kLogDebug))
+        logAt(kLogDebug, LogTiming::kTimed, kFlowLogSource, site, "%s %d %s", name, result, detail().c_str());
     return result;
 }
 
