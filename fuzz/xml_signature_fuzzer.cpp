@@ -110,6 +110,13 @@ std::vector<const xmlNode*> childrenOf(const xmlNode* parent, std::string_view n
     return found;
 }
 
+bool isWithinSignature(const xmlNode* node) {
+    for (; node; node = node->parent) {
+        if (isDsig(node, "Signature")) return true;
+    }
+    return false;
+}
+
 /// The Signature with the Id, and whether a verifier that looks it up by its Id can tell it.
 struct Signed {
     const xmlNode* signature = nullptr;
@@ -130,8 +137,7 @@ Signed findSigned(const xmlNode* root) {
     }
     if (!found.signature) return found;
     found.isAmbiguous = holders > 1;
-    for (const xmlNode* outer = found.signature->parent; outer; outer = outer->parent)
-        found.isNested = found.isNested || isDsig(outer, "Signature");
+    found.isNested = isWithinSignature(found.signature->parent);
 
     const auto signedInfo = childrenOf(found.signature, "SignedInfo");
     if (!signedInfo.empty()) found.references = childrenOf(signedInfo.front(), "Reference").size();
@@ -177,13 +183,6 @@ int verify(const std::string& text, std::size_t references) {
     std::size_t checked = count;
     QX_TRY(checkManifests(signature, text, checked));
     return checked == references ? kOk : kDigestMismatch;
-}
-
-bool isWithinSignature(const xmlNode* node) {
-    for (; node; node = node->parent) {
-        if (isDsig(node, "Signature")) return true;
-    }
-    return false;
 }
 
 /// What the empty URI names: the document without any Signature, canonical, by libxml2 alone.

@@ -108,7 +108,6 @@ Verdict judge(const GeneratedTemplate& made) {
     if (!ours.fault.empty() || !readAlike || !wellFormed) return ours;
     Verdict theirs = judgeTheirs(made, folder);
     theirs.code = ours.code;
-    theirs.byXmlsec = true;
     return theirs;
 }
 
