@@ -46,6 +46,11 @@ TEST(Document, RefusesTextThatDoesNotLoad) {
         declaration("GB2312") + "<a>\xA2\xA1</a>",
         big5 + "<a>\x81\x40</a>",
         rig::readFile(VELA_XMLDSIG_CASES "/gbk-in-gb2312.xml"),
+        // Spelt out, as the output spells it, each of these namespace names would be refused.
+        "<!DOCTYPE a [<!ATTLIST a xmlns CDATA '&#38;urn:x'>]><a/>",
+        "<!DOCTYPE a [<!ATTLIST b xmlns:n CDATA 'urn:x y'>]><a><b/></a>",
+        "<!DOCTYPE a [<!ATTLIST a xmlns:xml CDATA 'urn:x'>]><a/>",
+        "<!DOCTYPE a [<!ATTLIST a xmlns:n CDATA 'http://www.w3.org/XML/1998/namespace'>]><a/>",
     };
     for (const std::string& text : texts) EXPECT_EQ(loading(text), 5080) << text;
     EXPECT_EQ(loading(declaration("") + "<a/>"), 5090);

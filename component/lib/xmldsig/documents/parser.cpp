@@ -2,6 +2,7 @@
 
 #include <libxml/SAX2.h>
 #include <libxml/entities.h>
+#include <libxml/uri.h>
 
 #include <algorithm>
 
@@ -90,6 +91,19 @@ xmlEntity* getParameterEntity(void* context, const xmlChar* name) {
     return stateOf(context).afford(entity->length) ? entity : refuse(context);
 }
 
+/// The parser checks the namespace names that an element spells out, and not those that the DTD gives it; the
+/// output spells those out too, and must load again.
+bool isSoundNamespace(ParseState& state, const xmlChar* prefix, const xmlChar* name) {
+    const std::string_view space = textOf(name);
+    const bool isXmlNamespace = xmlStrEqual(name, XML_XML_NAMESPACE);
+    if (textOf(prefix) == "xml") return isXmlNamespace;
+    if (isXmlNamespace || textOf(prefix) == "xmlns" || space == "http://www.w3.org/2000/xmlns/") return false;
+    if (space.empty()) return !prefix;
+    const Owned<xmlURI, xmlFreeURI> uri{xmlParseURI(reinterpret_cast<const char*>(name))};
+    if (uri && !uri->scheme) state.hasRelativeNamespace = true;
+    return uri != nullptr;
+}
+
 void startElement(void* context, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri,
                   int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
                   const xmlChar** attributes) {
@@ -100,8 +114,11 @@ void startElement(void* context, const xmlChar* name, const xmlChar* prefix, con
         allowed = allowed && state.afford(end[-1] - end[-2]);
     }
     // The parser does not tell which of these came from the DTD.
-    for (int i = 0; i < namespaceCount; ++i)
+    for (int i = 0; i < namespaceCount; ++i) {
         allowed = allowed && state.afford(xmlStrlen(namespaces[2 * i + 1]));
+        if (!isSoundNamespace(state, namespaces[2 * i], namespaces[2 * i + 1]))
+            parserOf(context).nsWellFormed = 0;
+    }
     if (!allowed) {
         refuse(context);
         return xmlStopParser(&parserOf(context));
