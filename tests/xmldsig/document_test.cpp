@@ -51,6 +51,7 @@ TEST(Document, RefusesTextThatDoesNotLoad) {
         "<!DOCTYPE a [<!ATTLIST b xmlns:n CDATA 'urn:x y'>]><a><b/></a>",
         "<!DOCTYPE a [<!ATTLIST a xmlns:xml CDATA 'urn:x'>]><a/>",
         "<!DOCTYPE a [<!ATTLIST a xmlns:n CDATA 'http://www.w3.org/XML/1998/namespace'>]><a/>",
+        "<!DOCTYPE a [<!ATTLIST a xml: CDATA 'v'>]><a/>",
     };
     for (const std::string& text : texts) EXPECT_EQ(loading(text), 5080) << text;
     EXPECT_EQ(loading(declaration("") + "<a/>"), 5090);

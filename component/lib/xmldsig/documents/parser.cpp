@@ -91,8 +91,7 @@ xmlEntity* getParameterEntity(void* context, const xmlChar* name) {
     return stateOf(context).afford(entity->length) ? entity : refuse(context);
 }
 
-/// The parser checks the namespace names that an element spells out, and not those that the DTD gives it; the
-/// output spells those out too, and must load again.
+/// Whether the parser takes the declaration where an element spells it out.
 bool isSoundNamespace(ParseState& state, const xmlChar* prefix, const xmlChar* name) {
     const std::string_view space = textOf(name);
     const bool isXmlNamespace = xmlStrEqual(name, XML_XML_NAMESPACE);
@@ -107,11 +106,15 @@ bool isSoundNamespace(ParseState& state, const xmlChar* prefix, const xmlChar* n
 void startElement(void* context, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri,
                   int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
                   const xmlChar** attributes) {
+    // The parser checks the names and the namespace names that an element spells out, and not those that the
+    // DTD gives it. The output spells out those too, and must load again.
     ParseState& state = stateOf(context);
     bool allowed = parserOf(context).nameNr < kDeepestElement;
     for (int i = attributeCount - defaultedCount; i < attributeCount; ++i) {
         const xmlChar** end = attributes + (i + 1) * kAttributeFields;
         allowed = allowed && state.afford(end[-1] - end[-2]);
+        // Such as "xml:", whose prefix is always bound.
+        if (xmlValidateNCName(attributes[i * kAttributeFields], 0) != 0) parserOf(context).nsWellFormed = 0;
     }
     // The parser does not tell which of these came from the DTD.
     for (int i = 0; i < namespaceCount; ++i) {
