@@ -113,6 +113,11 @@ public:
             BareCard card;
             card.sign(card.findKey());
         });
+        // The default list tries 17 modules that this machine lacks before the card's; a named one, one.
+        LONG named = 0;
+        page_->VELA_SetPKCS11Driver(rig::Value{"VELACardPKCS11.dll"}.bstrVal, &named);
+        if (named) throw std::runtime_error("the card's module cannot be named: " + std::to_string(named));
+        compare("  with the module named", 1.05, 31, signData, [&] { replay(calls); });
 
         // The kept session shares this one's module and login.
         BareCard card;
