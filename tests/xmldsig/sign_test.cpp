@@ -235,6 +235,16 @@ TEST(Signing, KeepsNoDigestOfWhatTheSameOperationWrites) {
     }
 }
 
+// The first digest takes away the element that the second Reference names, and leaves it the SignatureValue.
+TEST(Signing, RefusesAReferenceToWhatAnEarlierDigestTakesAway) {
+    const std::string nested = replaced(reference("#p"), "<ds:DigestValue/>",
+                                        R"(<ds:DigestValue><ds:SignatureValue Id="v"/></ds:DigestValue>)");
+    const std::string text =
+        replaced(over(nested + reference("#v")), "<ds:SignatureValue/>", R"(<ds:SignatureValue Id="v"/>)");
+    EXPECT_EQ(sign(text).code, 5050);
+    EXPECT_EQ(digestPhase(text).code, 5050);
+}
+
 TEST(Signing, AnOutsideSignerKeepsTheKeyInfoThatItsDigestsCover) {
     const std::string digested = digestPhase(over(reference("#k"), "", R"(<ds:KeyInfo Id="k"/>)")).xml;
     const DsigPtr document = load(digested);

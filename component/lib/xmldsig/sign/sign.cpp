@@ -51,6 +51,8 @@ enum class Keeping {
 struct Step {
     DsigReference* reference;
     bool keeps;
+    /// What its URI names before any digest is written; NULL for none, or for an Id of several elements.
+    const xmlNode* target;
 };
 
 /// The References in the order of their digests, and whether each keeps the DigestValue that it has. None
@@ -65,26 +67,24 @@ std::vector<Step> planDigests(const DsigSignatureContext& context,
     }
     std::vector<Step> steps;
     for (DsigReference* reference : references) {
+        const xmlNode* target = targetOf(*reference, *site.document);
         bool keeps = keeping == Keeping::kAll || keepsDigest(*reference, *site.document);
         // All that is written lies in the Signature, which an enveloped Reference leaves out.
-        if (keeps && !written.empty() && !hasTransform(*reference, kDsigEnveloped)) {
-            const xmlNode* target = targetOf(*reference, *site.document);
+        if (keeps && !written.empty() && !hasTransform(*reference, kDsigEnveloped))
             keeps = !target || !overlaps(target, written);
-        }
         if (!keeps) written.insert(reference->node.digestValue);
-        steps.push_back({reference, keeps});
+        steps.push_back({reference, keeps, target});
     }
     return steps;
 }
 
 /// kNotSupported when a Reference covers a value that is written after its digest: it could never verify.
 int checkOrderOfDigests(const DsigSignatureContext& context, const std::vector<Step>& steps) {
-    DsigDomDocument& document = *context.site.document;
     NodeSet digested;
     for (const Step& step : steps) {
         if (step.keeps) continue;
         const DsigReference& reference = *step.reference;
-        if (!hasTransform(reference, kDsigEnveloped)) digested.insert(targetOf(reference, document));
+        if (!hasTransform(reference, kDsigEnveloped)) digested.insert(step.target);
         if (overlaps(reference.node.digestValue, digested)) return kNotSupported;
     }
     return overlaps(context.site.signatureValue(), digested) ? kNotSupported : kOk;
@@ -97,6 +97,8 @@ int digestAsPlanned(const DsigSignatureContext& context, const std::vector<DsigR
     for (const Step& step : steps) {
         DsigReference& reference = *step.reference;
         if (hasLostTarget(reference, *context.site.document)) return kNotFound;
+        // A digest written before it took away what the URI named, or all but one of the elements of its Id.
+        if (!step.keeps && targetOf(reference, *context.site.document) != step.target) return kNotFound;
         if (!step.keeps) {
             QX_TRY(dsigDigestReference(reference, context));
         } else if (keeping == Keeping::kAsAsked) {
