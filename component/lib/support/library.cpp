@@ -32,13 +32,20 @@ bool isAnchored(std::wstring_view path) {
     return path.starts_with(L'\\') || path.starts_with(L'/');
 }
 
+std::wstring folderOf(const std::wstring& path) {
+    return path.substr(0, path.find_last_of(L"\\/") + 1);
+}
+
+/// The folder of the program, with its separator.
+std::wstring programFolder() {
+    return folderOf(ask([](wchar_t* out, DWORD size) { return GetModuleFileNameW(nullptr, out, size); }));
+}
+
 /// Windows' own order, less the current directory.
 std::vector<std::wstring> searchFolders() {
-    const std::wstring program =
-        ask([](wchar_t* out, DWORD size) { return GetModuleFileNameW(nullptr, out, size); });
     const std::wstring windows = ask(GetWindowsDirectoryW);
-    std::vector<std::wstring> folders{program.substr(0, program.rfind(L'\\') + 1), ask(GetSystemDirectoryW),
-                                      windows + L"\\System", windows};
+    std::vector<std::wstring> folders{programFolder(), ask(GetSystemDirectoryW), windows + L"\\System",
+                                      windows};
 
     std::wstring path =
         ask([](wchar_t* out, DWORD size) { return GetEnvironmentVariableW(L"PATH", out, size); });
@@ -50,10 +57,6 @@ std::vector<std::wstring> searchFolders() {
     }
     std::erase_if(folders, [](const std::wstring& folder) { return !isAnchored(folder); });
     return folders;
-}
-
-std::wstring folderOf(const std::wstring& path) {
-    return path.substr(0, path.find_last_of(L"\\/") + 1);
 }
 
 bool isFile(const std::wstring& path) {
@@ -81,12 +84,10 @@ std::optional<std::vector<std::string>> importsOf(HMODULE image) {
     return names;
 }
 
-/// Where a load for LibraryUse::kRun of a DLL in `folder` takes the import `name` from: that folder, the
-/// program's or the system's. Empty when from none.
-std::wstring importPath(const std::wstring& name, const std::wstring& folder) {
-    const std::wstring program =
-        ask([](wchar_t* out, DWORD size) { return GetModuleFileNameW(nullptr, out, size); });
-    for (const std::wstring& in : {folder, folderOf(program), ask(GetSystemDirectoryW) + L'\\'}) {
+/// Where a load for LibraryUse::kRun of a DLL takes the import `name` from: the first of `folders` that has
+/// it, which are the DLL's own, the program's and the system's. Empty when from none.
+std::wstring importPath(const std::wstring& name, const std::wstring (&folders)[3]) {
+    for (const std::wstring& in : folders) {
         if (isFile(in + name)) return in + name;
     }
     return {};
@@ -100,6 +101,7 @@ bool isApiSet(const std::string& name) {
 /// so on for the imports of those that do not come with the system. `seen` holds those already looked at.
 bool findsImports(HMODULE image, const std::wstring& folder, std::vector<std::wstring>& seen) {
     const std::wstring system = ask(GetSystemDirectoryW) + L'\\';
+    const std::wstring folders[] = {folder, programFolder(), system};
     const auto imports = importsOf(image);
     if (!imports) {
         SetLastError(ERROR_BAD_EXE_FORMAT);
@@ -111,7 +113,7 @@ bool findsImports(HMODULE image, const std::wstring& folder, std::vector<std::ws
         const std::wstring wide(name.begin(), name.end());
         // The system resolves its API sets by name, and the loader takes a DLL that the process has by name.
         if (isApiSet(name) || GetModuleHandleW(wide.c_str())) continue;
-        const std::wstring path = importPath(wide, folder);
+        const std::wstring path = importPath(wide, folders);
         if (path.empty() && mayBeRedirected) continue;
         if (path.empty()) {
             SetLastError(ERROR_MOD_NOT_FOUND);
