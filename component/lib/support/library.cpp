@@ -70,14 +70,12 @@ std::optional<std::vector<std::string>> importsOf(HMODULE image) {
     // The low bits of a handle tell how the file was mapped.
     const auto* base =
         reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(image) & ~std::uintptr_t{3});
-    const auto& dos = *reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto& nt = *reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos.e_lfanew);
-    if (nt.OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR_MAGIC) return std::nullopt;
-    const IMAGE_DATA_DIRECTORY& directory = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    const IMAGE_DATA_DIRECTORY* directory = imageDirectory(base, IMAGE_DIRECTORY_ENTRY_IMPORT);
+    if (!directory) return std::nullopt;
     std::vector<std::string> names;
-    if (directory.Size == 0) return names;
+    if (directory->Size == 0) return names;
     for (const auto* entry =
-             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory->VirtualAddress);
          entry->Name != 0; ++entry) {
         names.emplace_back(base + entry->Name);
     }

@@ -27,6 +27,16 @@ Library loadLibrary(const char* path, LibraryUse use = LibraryUse::kRun);
 /// Loads a DLL of Windows itself, from the system folder only.
 Library loadSystemLibrary(const char* name);
 
+/// One of the data directories of an image that the loader has mapped, at its base address; NULL for an image
+/// of another architecture.
+inline const IMAGE_DATA_DIRECTORY* imageDirectory(const void* base, int entry) {
+    const auto* bytes = static_cast<const char*>(base);
+    const auto& nt = *reinterpret_cast<const IMAGE_NT_HEADERS*>(
+        bytes + reinterpret_cast<const IMAGE_DOS_HEADER*>(bytes)->e_lfanew);
+    if (nt.OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR_MAGIC) return nullptr;
+    return &nt.OptionalHeader.DataDirectory[entry];
+}
+
 /// The export as a pointer to a function of the given type; NULL when there is none.
 template <class FunctionPointer>
 FunctionPointer findExport(HMODULE library, const char* name) {

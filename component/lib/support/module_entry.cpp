@@ -62,10 +62,8 @@ BOOL WINAPI recordedFree(DWORD slot) {
 void NTAPI beforeTheRuntimeLeaves(void* module, DWORD reason, void* processEnds) {
     if (reason != DLL_PROCESS_DETACH || processEnds) return;
     const auto* base = static_cast<const std::uint8_t*>(module);
-    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(
-        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& entry = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_TLS];
-    const auto* directory = reinterpret_cast<const IMAGE_TLS_DIRECTORY*>(base + entry.VirtualAddress);
+    const IMAGE_DATA_DIRECTORY* entry = vela::imageDirectory(base, IMAGE_DIRECTORY_ENTRY_TLS);
+    const auto* directory = reinterpret_cast<const IMAGE_TLS_DIRECTORY*>(base + entry->VirtualAddress);
     const auto* callback = reinterpret_cast<const PIMAGE_TLS_CALLBACK*>(directory->AddressOfCallBacks);
     for (; *callback; ++callback) {
         if (*callback != beforeTheRuntimeLeaves) (*callback)(module, DLL_THREAD_DETACH, nullptr);
