@@ -62,7 +62,7 @@ TEST(Model, AWriterChecksACodeBeforeItAttachesTheElement) {
         EXPECT_EQ(XmlDsig_SignTemplate("S", document.get(), reference ? 1 : 0, One{reference}, keyInfo.get(),
                                        0, nullptr, 0, nullptr, &kCrypto, outPtr(context)),
                   5004);
-        return outputOf(make(XmlDsig_SetSignatureValue, "S", document.get(), nullptr, ""));
+        return outputOf(make(XmlDsig_SetSignatureValue, "S", document.get(), nullptr, &kCrypto, ""));
     };
     const DsigPtr typed = make(XmlDsig_NewReference, nullptr, 3, "#p", kDsigSha1, 0, nullptr);
     EXPECT_THAT(leftBy(typed, signerKeyInfo()), Not(HasSubstr("#p")));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "support/base64.h"
+#include "support/heap.h"
 #include "support/text.h"
 #include "xmldsig/sign/callbacks.h"
 #include "xmldsig/sign/resolver.h"
@@ -83,6 +84,21 @@ int dsigComputeReferenceDigest(const DsigReference& reference, const DsigSignatu
         if (whitespace == Whitespace::kStripped) data = prepared = dsigStripInterTagWhitespace(data);
     }
     return runSlot(context.callbacks, &DsigCryptoCallbacks::digest, reference.digestMethod, data, out);
+}
+
+Bytes decodedValue(std::string_view base64) {
+    int length = 0;
+    const std::string text{base64};
+    const UtilBlock<std::uint8_t> block{utilBase64Decode(text.c_str(), lengthOf(text), 0, &length)};
+    const ByteView bytes = bytesOf(block.get(), length);
+    return {bytes.begin(), bytes.end()};
+}
+
+int compareDigest(const DsigReference& reference, const DsigSignatureContext& context,
+                  std::string_view digestValue, Whitespace whitespace) {
+    Bytes digest;
+    QX_TRY(dsigComputeReferenceDigest(reference, context, whitespace, digest));
+    return digest == decodedValue(digestValue) ? kOk : kDigestMismatch;
 }
 
 int storeDigest(DsigReference& reference, ByteView digest) {
