@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 #include <limits>
+#include <stdexcept>
 
 #include "support/guard.h"
 #include "toolkit/x509/cert_time.h"
@@ -35,6 +36,7 @@ constexpr ErrorResult kErrorResults[] = {
     {X509_V_ERR_CERT_UNTRUSTED, kCertNotTrusted},
     {X509_V_ERR_CERT_REJECTED, kCertNotTrusted},
     {X509_V_ERR_KEYUSAGE_NO_CERTSIGN, kKeyUsageNotAllowed},
+    {X509_V_ERR_INVALID_PURPOSE, kKeyUsageNotAllowed},
 };
 
 /// What leaves a certificate without a CRL that tells whether it is revoked. A CRL that lists it as revoked
@@ -115,6 +117,8 @@ int verifyChain(X509_STORE* store, X509* cert, const ChainOptions& options) {
     const StoreContextPtr context = newStoreContext(store, cert, options.untrusted);
     if (!X509_STORE_CTX_set_app_data(context.get(), const_cast<ChainOptions*>(&options)))
         throw std::bad_alloc{};
+    if (options.purpose && !X509_STORE_CTX_set_purpose(context.get(), options.purpose))
+        throw std::invalid_argument{"purpose"};
     X509_STORE_CTX_set_verify_cb(context.get(), qxxCrypt_DefaultVerifyCallback);
     X509_STORE_CTX_set_verify(context.get(),
                               options.withCrls ? qxxCrypt_VerifyChainWithCRL : qxxCrypt_VerifyChainNoCRL);

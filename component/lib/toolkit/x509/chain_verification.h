@@ -19,13 +19,17 @@ struct ChainOptions {
     std::int64_t checkTime = 0;
     /// More certificates that may serve as links, though never as the root.
     STACK_OF(X509) * untrusted = nullptr;
+    /// OpenSSL's X509_PURPOSE_ number of what the certificate is used for, which it and its issuers must
+    /// allow by their key usages; any for 0.
+    int purpose = 0;
 };
 
 /// X509_V_OK, or the verify error: an X509_V_ERR_ number or a QXXCryptRevocationReason. Throws
 /// std::bad_alloc.
 int verifyChain(X509_STORE* store, X509* cert, const ChainOptions& options);
 
-/// The result code for a verify error: kOk, one of kCertExpired to kNoCrl, or for the rest, kCallFailed.
+/// The result code for a verify error: kOk, one of kCertExpired to kCrlSignatureInvalid, or for the rest,
+/// kCallFailed.
 int resultOfVerifyError(int error);
 
 /// The two together.
