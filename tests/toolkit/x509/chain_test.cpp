@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "rig/files.h"
+#include "rig/host.h"
 #include "toolkit/core/asn1_method.h"
 #include "toolkit/helpers.h"
 #include "toolkit/x509/authority.h"
@@ -44,6 +45,24 @@ int addCrl(const HandlePtr& store, const std::string& pem) {
     const int result = QXXCrypt_AddCRLToStore(store.get(), crl.get());
     EXPECT_EQ(crl->object == nullptr, result == kOk);
     return result;
+}
+
+/// What `openssl verify` with CHECK (such as "-crl_check") says of the party against these certificates and
+/// CRLs: "" when it accepts, else the reason of its first error.
+std::string opensslVerdict(const Party& party, const std::string& certs, const std::string& crls,
+                           const std::string& check) {
+    const rig::TempDir dir;
+    rig::writeFile(dir / "certs", certs);
+    rig::writeFile(dir / "crls", crls);
+    rig::writeFile(dir / "party", party.pem());
+    const rig::CommandResult result =
+        rig::run("openssl verify " + check + " -CAfile " + dir / "certs" +
+                 (crls.empty() ? "" : " -CRLfile " + dir / "crls") + ' ' + dir / "party");
+    if (result.status == 0) return "";
+    const auto error = result.output.find(" depth lookup: ");
+    if (error == std::string::npos) return result.output;
+    const std::string rest = result.output.substr(error + 15);
+    return rest.substr(0, rest.find('\n'));
 }
 
 /// The length of the chain; 0 when none is given.
@@ -265,6 +284,51 @@ TEST_F(Chain, CrlThatCannotBeUsedAboveTheEndEntityIsNoCrlUnlessItRevokes) {
     };
     EXPECT_EQ(verifyUnderRoot(issueCrl({.issuer = &root})), kOk);
     EXPECT_EQ(verifyUnderRoot(issueCrl({.issuer = &root, .revoked = {{&middle, 1}}})), kCertRevoked + 1);
+}
+
+TEST(SameNameCas, CrlCountsOnlyForTheCaWhoseKeySignedIt) {
+    const struct {
+        const char* what;
+        bool keyIds;  ///< Whether the CAs have subject key identifiers.
+        test::Extensions crl;
+        const char* refusal;
+        int result;
+    } cases[] = {
+        {"version 1", true, {}, "CRL signature failure", kCrlSignatureInvalid},
+        {"version 2 without a key identifier",
+         false,
+         {"crlNumber=DER:020101"},
+         "CRL signature failure",
+         kCrlSignatureInvalid},
+        {"with the key identifier",
+         true,
+         {"authorityKeyIdentifier=keyid:always"},
+         "unable to get certificate CRL",
+         kNoCrl},
+    };
+    for (const auto& [what, keyIds, extensions, refusal, result] : cases) {
+        const test::Extensions ca = keyIds ? test::Extensions{kCa, kKeyId} : test::Extensions{kCa};
+        const test::Extensions user{keyIds ? kIssuerKeyId : "authorityKeyIdentifier=issuer:always"};
+        const Party a = issue({.subject = "CN=Same Name CA", .extensions = ca});
+        const Party b = issue({.subject = "CN=Same Name CA", .extensions = ca});
+        const Party ofA = issue({.issuer = &a, .extensions = user});
+        const Party ofB = issue({.issuer = &b, .extensions = user});
+        const std::string crl = issueCrl({.issuer = &a, .extensions = extensions});
+        // With B first, its name alone would make it the issuer of A's CRL.
+        for (const std::string& certs : {a.pem() + b.pem(), b.pem() + a.pem()}) {
+            SCOPED_TRACE(std::string{what} + (certs.starts_with(a.pem()) ? ", A first" : ", B first"));
+            EXPECT_EQ(opensslVerdict(ofB, certs, crl, "-crl_check"), refusal);
+            EXPECT_EQ(opensslVerdict(ofA, certs, crl, "-crl_check"), "");
+
+            const HandlePtr created = storeOf(certs, crl);
+            const HandlePtr added = storeOf(certs);
+            EXPECT_EQ(addCrl(added, crl), kOk);
+            for (const HandlePtr* store : {&created, &added}) {
+                EXPECT_EQ(verify(ofB, *store, kVerifyWithCrls), result);
+                EXPECT_EQ(verify(ofA, *store, kVerifyWithCrls), kOk);
+            }
+        }
+    }
 }
 
 TEST_F(Chain, CrlOfOtherCertificatesIsNoCrl) {

@@ -32,6 +32,7 @@ constexpr ErrorResult kErrorResults[] = {
     {X509_V_ERR_ERROR_IN_CRL_LAST_UPDATE_FIELD, kCrlNotYetValid},
     {X509_V_ERR_CRL_HAS_EXPIRED, kCrlExpired},
     {X509_V_ERR_ERROR_IN_CRL_NEXT_UPDATE_FIELD, kCrlExpired},
+    {X509_V_ERR_CRL_SIGNATURE_FAILURE, kCrlSignatureInvalid},
     {X509_V_ERR_CERT_REVOKED, kCertRevoked},
     {X509_V_ERR_CERT_UNTRUSTED, kCertNotTrusted},
     {X509_V_ERR_CERT_REJECTED, kCertNotTrusted},
@@ -42,7 +43,8 @@ constexpr ErrorResult kErrorResults[] = {
 /// What leaves a certificate without a CRL that tells whether it is revoked. A CRL that lists it as revoked
 /// is reported before any of these.
 constexpr int kNoUsableCrl[] = {X509_V_ERR_UNABLE_TO_GET_CRL, X509_V_ERR_KEYUSAGE_NO_CRL_SIGN,
-                                X509_V_ERR_UNHANDLED_CRITICAL_CRL_EXTENSION};
+                                X509_V_ERR_UNHANDLED_CRITICAL_CRL_EXTENSION,
+                                X509_V_ERR_CRL_SIGNATURE_FAILURE};
 
 /// One step of a chain. The root is its own issuer.
 struct Link {
@@ -73,9 +75,9 @@ int checkSignatureAndPeriod(X509_STORE_CTX* context, const Link& link) {
 
 int checkRevocationToo(X509_STORE_CTX* context, const Link& link) {
     if (const int error = checkSignatureAndPeriod(context, link); error != X509_V_OK) return error;
-    const CrlPtr crl = qxxCrypt_GetCRL(X509_STORE_CTX_get0_store(context), link.issuer);
-    const int error = crl ? checkAgainstCrl(crl.get(), link.issuer, link.cert, checkTimeOf(context))
-                          : X509_V_ERR_UNABLE_TO_GET_CRL;
+    CrlPtr crl;
+    int error = qxxCrypt_GetCRL(X509_STORE_CTX_get0_store(context), link.issuer, crl);
+    if (error == X509_V_OK) error = checkAgainstCrl(crl.get(), link.issuer, link.cert, checkTimeOf(context));
     // Above the end entity a CRL may be missing, and one that cannot be used counts as missing.
     return link.depth > 0 && std::ranges::count(kNoUsableCrl, error) > 0 ? X509_V_OK : error;
 }
