@@ -265,25 +265,55 @@ TEST_F(Chain, CrlMustBeCurrentAndUnderstood) {
     EXPECT_EQ(verify(issue({.issuer = &certsOnly}), store, kVerifyWithCrls), kCallFailed);
 }
 
-TEST_F(Chain, CrlThatCannotBeUsedAboveTheEndEntityIsNoCrlUnlessItRevokes) {
-    const std::string clean = issueCrl({.issuer = &middle_});
-    const std::pair<std::string, int> cases[] = {
-        {issueCrl({.issuer = &root_, .extensions = {kIssuerKeyId, kUnknownCritical}}), kOk},
-        {issueCrl(
-             {.issuer = &root_, .revoked = {{&middle_, 2}}, .extensions = {kIssuerKeyId, kUnknownCritical}}),
-         kCertRevoked + 2},
-    };
-    for (const auto& row : cases) EXPECT_EQ(verifyWith(clean + row.first), row.second) << &row - cases;
-
+TEST_F(Chain, CrlThatCannotBeUsedAboveTheEndEntityFailsAsAtIt) {
+    // Only a key identifier tells the twin from the root as the issuer of a certificate.
+    const Party twin = authority("Root", nullptr);
+    const Party linked = authority("Middle", &root_, {kCa, kIssuerKeyId});
+    const Party linkedUser = issue({.issuer = &linked, .extensions = {kIssuerKeyId}});
     const Party root = authority("Root", nullptr, {kCa, "keyUsage=keyCertSign"});
     const Party middle = authority("Middle", &root);
     const Party user = issue({.issuer = &middle, .extensions = {kIssuerKeyId}});
-    const auto verifyUnderRoot = [&](const std::string& rootsCrl) {
-        const HandlePtr store = storeOf(root.pem() + middle.pem(), issueCrl({.issuer = &middle}) + rootsCrl);
-        return verify(user, store, kVerifyWithCrls);
+    const std::string clean = issueCrl({.issuer = &middle_});
+    const std::string unknownCritical =
+        issueCrl({.issuer = &root_, .extensions = {kIssuerKeyId, kUnknownCritical}});
+    const struct {
+        const char* what;
+        const Party& user;
+        std::string certs;
+        std::string crls;
+        const char* check;
+        const char* refusal;
+        int result;
+    } cases[] = {
+        {"a clean one", user_, both_, clean + issueCrl({.issuer = &root_}), "-crl_check_all", "", kOk},
+        // OpenSSL wants one of every issuer with -crl_check_all, but only the end entity's with -crl_check.
+        {"none", user_, both_, clean, "-crl_check", "", kOk},
+        {"out of date", user_, both_, clean + issueCrl({.issuer = &root_, .nextUpdate = kPast}),
+         "-crl_check_all", "CRL has expired", kCrlExpired},
+        {"not yet valid", user_, both_, clean + issueCrl({.issuer = &root_, .lastUpdate = kFuture}),
+         "-crl_check_all", "CRL is not yet valid", kCrlNotYetValid},
+        {"of another key of the name", linkedUser, root_.pem() + linked.pem() + twin.pem(),
+         issueCrl({.issuer = &linked}) + issueCrl({.issuer = &twin, .extensions = {}}), "-crl_check_all",
+         "CRL signature failure", kCrlSignatureInvalid},
+        {"of an issuer without cRLSign", user, root.pem() + middle.pem(),
+         issueCrl({.issuer = &middle}) + issueCrl({.issuer = &root}), "-crl_check_all",
+         "key usage does not include CRL signing", kCallFailed},
+        {"with an unknown critical extension", user_, both_, clean + unknownCritical, "-crl_check_all",
+         "unhandled critical CRL extension", kCallFailed},
+        // The root is checked against its own CRL before the middle is, so what it revokes is not reached.
+        {"revoking, without cRLSign", user, root.pem() + middle.pem(),
+         issueCrl({.issuer = &middle}) + issueCrl({.issuer = &root, .revoked = {{&middle, 1}}}),
+         "-crl_check_all", "key usage does not include CRL signing", kCallFailed},
+        {"revoking, with an unknown critical extension", user_, both_,
+         clean + issueCrl({.issuer = &root_,
+                           .revoked = {{&middle_, 2}},
+                           .extensions = {kIssuerKeyId, kUnknownCritical}}),
+         "-crl_check_all", "unhandled critical CRL extension", kCallFailed},
     };
-    EXPECT_EQ(verifyUnderRoot(issueCrl({.issuer = &root})), kOk);
-    EXPECT_EQ(verifyUnderRoot(issueCrl({.issuer = &root, .revoked = {{&middle, 1}}})), kCertRevoked + 1);
+    for (const auto& row : cases) {
+        EXPECT_EQ(opensslVerdict(row.user, row.certs, row.crls, row.check), row.refusal) << row.what;
+        EXPECT_EQ(verify(row.user, storeOf(row.certs, row.crls), kVerifyWithCrls), row.result) << row.what;
+    }
 }
 
 TEST(SameNameCas, CrlCountsOnlyForTheCaWhoseKeySignedIt) {

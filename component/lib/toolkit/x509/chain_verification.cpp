@@ -40,12 +40,6 @@ constexpr ErrorResult kErrorResults[] = {
     {X509_V_ERR_INVALID_PURPOSE, kKeyUsageNotAllowed},
 };
 
-/// What leaves a certificate without a CRL that tells whether it is revoked. A CRL that lists it as revoked
-/// is reported before any of these.
-constexpr int kNoUsableCrl[] = {X509_V_ERR_UNABLE_TO_GET_CRL, X509_V_ERR_KEYUSAGE_NO_CRL_SIGN,
-                                X509_V_ERR_UNHANDLED_CRITICAL_CRL_EXTENSION,
-                                X509_V_ERR_CRL_SIGNATURE_FAILURE};
-
 /// One step of a chain. The root is its own issuer.
 struct Link {
     X509* issuer;
@@ -78,8 +72,9 @@ int checkRevocationToo(X509_STORE_CTX* context, const Link& link) {
     CrlPtr crl;
     int error = qxxCrypt_GetCRL(X509_STORE_CTX_get0_store(context), link.issuer, crl);
     if (error == X509_V_OK) error = checkAgainstCrl(crl.get(), link.issuer, link.cert, checkTimeOf(context));
-    // Above the end entity a CRL may be missing, and one that cannot be used counts as missing.
-    return link.depth > 0 && std::ranges::count(kNoUsableCrl, error) > 0 ? X509_V_OK : error;
+    // Above the end entity a CRL may be missing, or be one of other certificates; but one that is there to be
+    // used must be usable, for whatever reason, as OpenSSL's check of every CRL of the chain has it.
+    return link.depth > 0 && error == X509_V_ERR_UNABLE_TO_GET_CRL ? X509_V_OK : error;
 }
 
 /// The final pass, from the root down: 1, or 0 with the error in the context. OpenSSL runs it only on a chain
