@@ -169,6 +169,56 @@ TEST(InteropOfADtd, WhatItAddsIsSignedAndSpeltOut) {
     EXPECT_TRUE(xmlsecAccepts(xml));
 }
 
+// The attributes Id, ID and id, xml:id, and those that the DTD declares of type ID, all name an element for a
+// fragment. When they name more than one, signing and verifying refuse, whichever a verifier would take.
+// ID, and the DTD, may name an element only beside an Id or id.
+TEST(InteropOfIds, AFragmentNamesOneElementUnderEveryRule) {
+    const std::string onAmount = "<!DOCTYPE doc [<!ATTLIST amount ref ID #IMPLIED>]>";
+    const std::string onPart = "<!DOCTYPE doc [<!ATTLIST part ref ID #IMPLIED>]>";
+    const std::string onItem = "<!DOCTYPE doc [<!ATTLIST item ref ID #IMPLIED>]>";
+    // xmlsec1 is told of Id on a part, and refuses a document in which it finds one Id twice, even on one
+    // element: an item holds the others where xmlsec1 is to see only one.
+    const struct {
+        const char* name;
+        std::string doctype;
+        std::string intruder;  ///< It stands before the part, and when it is added after signing, too.
+        std::string part;
+        int code;
+    } cases[] = {
+        {"DeclaredOnAnother", onAmount, "<amount ref=\"p\">pay 1000</amount>", kPart, 5050},
+        {"DeclaredOnAnElementNotThere", "<!DOCTYPE doc [<!ATTLIST other ref ID #IMPLIED>]>",
+         "<amount ref=\"p\">pay 1000</amount>", kPart, kOk},
+        {"XmlIdOnAnother", "", "<amount xml:id=\"p\">pay 1000</amount>", kPart, 5050},
+        {"CapitalIdOnAnother", "", "<amount ID=\"p\">pay 1000</amount>", kPart, 5050},
+        {"XmlIdInside", "", "", "<part Id=\"p\">amount<x xml:id=\"p\"/></part>", 5050},
+        {"DeclaredInside", onAmount, "", "<part Id=\"p\">amount<amount ref=\"p\"/></part>", 5050},
+        {"XmlIdBesideId", "", "", "<item Id=\"p\" xml:id=\"p\">amount</item>", kOk},
+        {"CapitalIdBesideId", "", "", "<part ID=\"p\" Id=\"p\">amount</part>", kOk},
+        {"DeclaredBesideLowerCaseId", onItem, "", "<item ref=\"p\" id=\"p\">amount</item>", kOk},
+        {"IdBesideAnotherName", "", "", "<part Id=\"p\" xml:id=\"q\">amount</part>", kOk},
+        // A verifier that applies no DTD, or is not told of ID, finds nothing.
+        {"OnlyDeclared", onPart, "", "<part ref=\"p\">amount</part>", 5050},
+        {"OnlyCapitalId", "", "", "<part ID=\"p\">amount</part>", 5050},
+    };
+    for (const auto& given : cases) {
+        SCOPED_TRACE(given.name);
+        const std::string text = given.doctype + byId(given.intruder + given.part);
+        const Outcome ours = sign(text);
+        EXPECT_EQ(ours.code, given.code);
+        EXPECT_EQ(digestPhase(text).code, given.code);
+        if (given.code == kOk) {
+            EXPECT_TRUE(xmlsecAccepts(ours.xml));
+            EXPECT_EQ(verify(ours.xml), kOk);
+            EXPECT_FALSE(xmlsecAccepts(replaced(ours.xml, "amount", "Amount")));
+            EXPECT_EQ(verify(replaced(ours.xml, "amount", "Amount")), kDigestMismatch);
+        } else if (!given.intruder.empty()) {
+            const Outcome before = sign(given.doctype + byId(given.part));
+            ASSERT_EQ(before.code, kOk);
+            EXPECT_EQ(verify(replaced(before.xml, "<doc>", "<doc>" + given.intruder)), 5050);
+        }
+    }
+}
+
 TEST(InteropOfSeveralSignatures, EachIsSignedInTurnEvenInsideAnother) {
     const std::string inner = "<ds:Object>" + signature(reference("#v"), "", "Counter") + "</ds:Object>";
     const std::string first =
