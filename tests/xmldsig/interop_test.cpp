@@ -156,6 +156,49 @@ TEST(InteropOfWideText, CharactersOutsideTheEncodingAreSignedAsThemselves) {
     }
 }
 
+// Under any name but those of UTF-8, GB2312 and Big5 the engine reads Big5, which is right only for ASCII.
+TEST(InteropOfEncodings, ATextThatWouldReadOtherwiseIsRefused) {
+    const struct {
+        const char* name;
+        const char* converter;  ///< What iconv calls the encoding that the bytes are in.
+        const char* word;
+        int code;
+        int asciiCode;
+    } cases[] = {
+        {"ISO-8859-1", "ISO-8859-1", "café", kXmlError, kOk},
+        {"windows-1252", "CP1252", "€uro", kXmlError, kOk},
+        {"Shift_JIS", "SHIFT_JIS", "日本", kXmlError, kOk},
+        {"EUC-KR", "EUC-KR", "한국", kXmlError, kOk},
+        {"GBK", "GBK", "中文", kXmlError, kOk},
+        {"x-unknown", "BIG5", "許功蓋", kXmlError, kXmlError},
+        {"Big5", "BIG5", "許功蓋", kOk, kOk},
+        {"csBig5", "BIG5", "許功蓋", kOk, kOk},
+    };
+    const std::string big5 = sign(inEncoding(declaration("Big5") + enveloping("amount 許功蓋"), "BIG5")).xml;
+    ASSERT_TRUE(xmlsecAccepts(big5));
+    for (const auto& given : cases) {
+        SCOPED_TRACE(given.name);
+        for (const bool ascii : {false, true}) {
+            const std::string body =
+                enveloping(ascii ? std::string{"amount"} : "amount " + std::string{given.word});
+            const std::string text = inEncoding(declaration(given.name) + body, given.converter);
+            const Outcome ours = sign(text);
+            EXPECT_EQ(ours.code, ascii ? given.asciiCode : given.code) << ascii;
+            EXPECT_EQ(digestPhase(text).code, ascii ? given.asciiCode : given.code) << ascii;
+            if (ours.code == kOk) {
+                EXPECT_TRUE(xmlsecAccepts(ours.xml));
+                EXPECT_EQ(verify(ours.xml), kOk);
+            }
+        }
+        // A signed Big5 text that is given another name.
+        const std::string relabelled = replaced(big5, "\"Big5\"", "\"" + std::string{given.name} + "\"");
+        EXPECT_EQ(verify(relabelled), given.code);
+        if (given.code != kOk) {
+            EXPECT_FALSE(xmlsecAccepts(relabelled));
+        }
+    }
+}
+
 // xmlsec1 applies no DTD, and other verifiers do. Spelt out, the output reads the same to both.
 TEST(InteropOfADtd, WhatItAddsIsSignedAndSpeltOut) {
     const std::string doctype =

@@ -61,6 +61,7 @@ int dsigLoadSignatureXml(std::string_view text, DocumentPtr& out, int invalidByt
     text = withoutByteOrderMark(text);
     const int codePage = declaredCodePage(text);
     if (codePage == kNoCodePage) return kUnknownCodePage;
+    if (!readsAsDeclared(text)) return kXmlError;
     OptionalText converted;
     if (codePage != kCodePageUtf8) {
         converted = toUtf8(codePage, text);

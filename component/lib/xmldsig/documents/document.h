@@ -46,8 +46,9 @@ using DocumentPtr = std::shared_ptr<DsigDomDocument>;
 /// A document in UTF-8 that has no element yet.
 DocumentPtr dsigNewDomDocument();
 
-/// Loads a text in the code page that it declares: kUnknownCodePage, kXmlError, and `invalidBytes` for bytes
-/// that are not valid in that code page.
+/// Loads a text in the code page that it declares: kUnknownCodePage, kXmlError (also for a text that parsers
+/// would read as other characters, see readsAsDeclared), and `invalidBytes` for bytes that are not valid in
+/// that code page.
 int dsigLoadSignatureXml(std::string_view text, DocumentPtr& out, int invalidBytes = kXmlError);
 
 /// Whether the node is an element Signature in the namespace of XML-Signature. No other is one, whatever its
