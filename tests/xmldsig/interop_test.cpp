@@ -255,9 +255,14 @@ TEST(InteropOfIds, AFragmentNamesOneElementUnderEveryRule) {
             EXPECT_FALSE(xmlsecAccepts(replaced(ours.xml, "amount", "Amount")));
             EXPECT_EQ(verify(replaced(ours.xml, "amount", "Amount")), kDigestMismatch);
         } else if (!given.intruder.empty()) {
-            const Outcome before = sign(given.doctype + byId(given.part));
-            ASSERT_EQ(before.code, kOk);
-            EXPECT_EQ(verify(replaced(before.xml, "<doc>", "<doc>" + given.intruder)), 5050);
+            const std::string plain = given.doctype + byId(given.part);
+            const auto intruded = [&](const Outcome& outcome) {
+                EXPECT_EQ(outcome.code, kOk);
+                return replaced(outcome.xml, "<doc>", "<doc>" + given.intruder);
+            };
+            EXPECT_EQ(verify(intruded(sign(plain))), 5050);
+            EXPECT_EQ(signPhase(intruded(digestPhase(plain))).code, 5050);
+            EXPECT_EQ(outsideSignerPhase(intruded(digestPhase(plain))).code, 5050);
         }
     }
 }

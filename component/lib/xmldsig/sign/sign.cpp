@@ -90,10 +90,20 @@ int checkOrderOfDigests(const DsigSignatureContext& context, const std::vector<S
     return overlaps(context.site.signatureValue(), digested) ? kNotSupported : kOk;
 }
 
+/// kNotFound when a kept digest is of a fragment that names no element, or several: verifiers would each take
+/// another, and our own takes none.
+int checkKeptTargets(const std::vector<Step>& steps) {
+    const auto isAstray = [](const Step& step) {
+        return step.keeps && namesElement(*step.reference) && !step.target;
+    };
+    return std::ranges::any_of(steps, isAstray) ? kNotFound : kOk;
+}
+
 int digestAsPlanned(const DsigSignatureContext& context, const std::vector<DsigReference*>& references,
                     bool writesKeyInfo, Keeping keeping) {
     const auto steps = planDigests(context, references, writesKeyInfo, keeping);
     QX_TRY(checkOrderOfDigests(context, steps));
+    QX_TRY(checkKeptTargets(steps));
     for (const Step& step : steps) {
         DsigReference& reference = *step.reference;
         if (hasLostTarget(reference, *context.site.document)) return kNotFound;
@@ -200,8 +210,9 @@ int dsigSetSignatureValue(DsigSignatureContext& context, const DocumentPtr& docu
     // template is read as it is, and its KeyInfo replaced only after that check.
     auto keyInfo = std::exchange(context.keyInfo, {});
     QX_TRY(dsigLocateSignature(document, context));
+    const auto steps = planDigests(context, allReferences(context), keyInfo != nullptr, Keeping::kAll);
+    QX_TRY(checkKeptTargets(steps));
     if (keyInfo) {
-        const auto steps = planDigests(context, allReferences(context), true, Keeping::kAll);
         if (!std::ranges::all_of(steps, &Step::keeps)) return kNotFound;
         QX_TRY(dsigBuildKeyInfo(*keyInfo, context.site));
         context.keyInfo = std::move(keyInfo);
