@@ -17,6 +17,9 @@ constexpr std::size_t kLongestDeclaration = 127;
 
 constexpr std::string_view kUtf8Name = "utf-8";
 constexpr std::string_view kGb2312Name = "gb2312";
+/// declaredCodePage reads Big5 for every name that it does not know, and these are the ones for which every
+/// parser does too.
+constexpr std::string_view kBig5Names[] = {"big5", "csbig5"};
 
 /// Encodings that XML parsers know and in which each ASCII character is its own byte: a text of ASCII alone
 /// reads the same in them as in Big5, and any other text does not.

@@ -30,10 +30,6 @@ int XmlText_GetCodePage(const char* text);
 int XmlText_GetCodePageW(const char16_t* text);
 int declaredCodePage(std::string_view text);
 
-/// The names of Big5, in any case. declaredCodePage reads Big5 for every name it does not know, and these are
-/// the ones for which every parser does too.
-inline constexpr std::string_view kBig5Names[] = {"big5", "csbig5"};
-
 /// The encoding's name in the declaration at the start of the text: "utf-8" when it names none; nothing when
 /// declaredCodePage gives kNoCodePage.
 std::optional<std::string_view> declaredEncoding(std::string_view text);
