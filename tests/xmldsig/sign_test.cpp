@@ -40,7 +40,7 @@ TEST(Signing, ReportsEachFaultOfATemplateBeforeItSigns) {
         {over(reference("#S")), 5004},
         {replaced(over(reference("#x")), "<ds:DigestValue/>",
                   "<ds:DigestValue><x Id=\"x\"/></ds:DigestValue>"),
-         5004},
+         5080},
         {replaced(over(reference("#v")), "<ds:SignatureValue", "<ds:SignatureValue Id=\"v\""), 5004},
         {over(reference("#m"), "", manifest("m", "#later") + manifest("later", "")), 5004},
         {over(reference("", {"http://www.w3.org/TR/1999/REC-xpath-19991116"})), 5004},
@@ -235,14 +235,15 @@ TEST(Signing, KeepsNoDigestOfWhatTheSameOperationWrites) {
     }
 }
 
-// The first digest takes away the element that the second Reference names, and leaves it the SignatureValue.
+// The first digest would take away the element that the second Reference names, and leave it the
+// SignatureValue; but a DigestValue holds no element, so no such Signature is read.
 TEST(Signing, RefusesAReferenceToWhatAnEarlierDigestTakesAway) {
     const std::string nested = replaced(reference("#p"), "<ds:DigestValue/>",
                                         R"(<ds:DigestValue><ds:SignatureValue Id="v"/></ds:DigestValue>)");
     const std::string text =
         replaced(over(nested + reference("#v")), "<ds:SignatureValue/>", R"(<ds:SignatureValue Id="v"/>)");
-    EXPECT_EQ(sign(text).code, 5050);
-    EXPECT_EQ(digestPhase(text).code, 5050);
+    EXPECT_EQ(sign(text).code, 5080);
+    EXPECT_EQ(digestPhase(text).code, 5080);
 }
 
 TEST(Signing, AnOutsideSignerKeepsTheKeyInfoThatItsDigestsCover) {

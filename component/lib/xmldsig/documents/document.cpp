@@ -1,5 +1,8 @@
 #include "xmldsig/documents/document.h"
 
+#include <algorithm>
+
+#include "xmldsig/model/grammar.h"
 #include "xmldsig/model/identifiers.h"
 #include "xmldsig/text/encoding.h"
 #include "xmldsig/text/markup.h"
@@ -71,6 +74,7 @@ int dsigLoadSignatureXml(std::string_view text, DocumentPtr& out, int invalidByt
 void dsigFindSignatureElements(DsigDomDocument& document) {
     document.signatures.clear();
     document.listedSignatures.clear();
+    document.listsOnlySignatures.reset();
     xmlNode* root = document.root();
     for (xmlNode* node = root; node;) {
         if (isSignatureElement(node)) {
@@ -80,6 +84,16 @@ void dsigFindSignatureElements(DsigDomDocument& document) {
             node = nextNode(node, root);
         }
     }
+}
+
+int dsigCheckSignatureElements(const DsigDomDocument& document) {
+    if (!document.listsOnlySignatures) {
+        // One that the signer's call is yet to complete is one all the same.
+        document.listsOnlySignatures = std::ranges::all_of(document.signatures, [](const xmlNode* signature) {
+            return followsGrammar(signature, Stage::kTemplate);
+        });
+    }
+    return *document.listsOnlySignatures ? kOk : kXmlError;
 }
 
 xmlNode* dsigC14nFindById(DsigDomDocument& document, std::string_view id) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "support/base64.h"
+#include "xmldsig/model/grammar.h"
 #include "xmldsig/readers/signature.h"
 #include "xmldsig/sign/callbacks.h"
 #include "xmldsig/sign/digest.h"
@@ -220,11 +221,14 @@ int dsigCreateAndSign(DsigSignatureContext& context) {
     QX_TRY(dsigBuildReferences(context.references, site.signedInfo(), site));
     if (context.keyInfo) QX_TRY(dsigBuildKeyInfo(*context.keyInfo, site));
     QX_TRY(dsigBuildObjects(context.objects, site));
+    if (!followsGrammar(site.signature)) return kXmlError;
+    QX_TRY(dsigCheckSignatureElements(*site.document));
     QX_TRY(digestAll(context, context.keyInfo != nullptr));
     return signSignedInfo(context);
 }
 
 int dsigGetDocumentXml(const DsigDomDocument& document, std::string& out) {
+    QX_TRY(dsigCheckSignatureElements(document));
     return dsigSerializeDocument(document, Signatures::kLeftOut, out);
 }
 
