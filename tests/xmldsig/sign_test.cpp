@@ -305,6 +305,24 @@ TEST(Signing, AddsTheCallersReferencesAndObjects) {
     EXPECT_TRUE(xmlsecAccepts(xml));
 }
 
+// Without a Reference, or beside a look-alike that the empty URI would leave out, it would be no Signature.
+TEST(Signing, CreatesOnlyWhatTheGrammarAllows) {
+    calls() = {};
+    const DsigPtr source =
+        sourceOf("<doc><ds:Signature xmlns:ds=\"" + kDsig + "\">pay 1000</ds:Signature></doc>");
+    const DsigPtr enveloped = make(XmlDsig_NewTransform, kDsigEnveloped, nullptr);
+    const DsigPtr whole =
+        make(XmlDsig_NewReference, nullptr, kDsigUntyped, "", kDsigSha256, 1, One{enveloped});
+    DsigPtr context;
+    EXPECT_EQ(XmlDsig_CreateSignature("S", kDsigC14n, kDsigRsaSha256, 0, nullptr, nullptr, 0, nullptr, 0,
+                                      nullptr, &kCrypto, outPtr(context)),
+              5080);
+    EXPECT_EQ(XmlDsig_CreateSignature("S", kDsigC14n, kDsigRsaSha256, 1, One{whole}, nullptr, 0, nullptr, 1,
+                                      One{source}, &kCrypto, outPtr(context)),
+              5080);
+    EXPECT_THAT(calls().signedData, testing::IsEmpty());
+}
+
 TEST(Signing, CreatesASignatureInADocumentOrOnItsOwn) {
     const rig::TempDir folder;
     rig::writeFile(folder / "data.bin", "data");
