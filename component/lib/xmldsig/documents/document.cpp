@@ -90,7 +90,7 @@ int dsigCheckSignatureElements(const DsigDomDocument& document) {
     if (!document.listsOnlySignatures) {
         // One that the signer's call is yet to complete is one all the same.
         document.listsOnlySignatures = std::ranges::all_of(document.signatures, [](const xmlNode* signature) {
-            return followsGrammar(signature, Stage::kTemplate);
+            return followsGrammar(signature, GrammarStage::kTemplate);
         });
     }
     return *document.listsOnlySignatures ? kOk : kXmlError;

@@ -16,7 +16,7 @@ bool isText(const xmlNode* node) {
 
 /// Whether a text may stand among the children; an entity left unexpanded counts as text.
 bool allowsText(const ElementModel& model, const xmlNode* node) {
-    if (model.text != Text::kWhiteSpace) return true;
+    if (model.text != TextContent::kWhiteSpace) return true;
     return isText(node) && isWhiteSpace(textOf(node->content));
 }
 
@@ -27,14 +27,14 @@ std::size_t positionOf(const ElementModel& model, const xmlNode* child) {
     return found - model.children.begin();
 }
 
-int fewest(const ChildModel& child, Stage stage) {
-    return child.added && stage == Stage::kTemplate ? 0 : child.fewest;
+int fewest(const ChildModel& child, GrammarStage stage) {
+    return child.added && stage == GrammarStage::kTemplate ? 0 : child.fewest;
 }
 
 /// Counts the children of a sequence as they come, and checks each count as the sequence moves past it.
 class Sequence {
 public:
-    Sequence(std::span<const ChildModel> children, Stage stage) : children_(children), stage_(stage) {}
+    Sequence(std::span<const ChildModel> children, GrammarStage stage) : children_(children), stage_(stage) {}
 
     /// A child at this position of the list; false when it may not stand here.
     bool take(std::size_t position) {
@@ -53,37 +53,37 @@ private:
     }
 
     std::span<const ChildModel> children_;
-    Stage stage_;
+    GrammarStage stage_;
     std::size_t at_ = 0;
     int count_ = 0;
 };
 
-bool follows(const xmlNode* element, const ElementModel& model, Stage stage) {
+bool follows(const xmlNode* element, const ElementModel& model, GrammarStage stage) {
     const std::size_t listed = model.children.size();
     Sequence sequence{model.children, stage};
-    std::vector<int> counts(model.order == Order::kChoice ? listed : 0);
+    std::vector<int> counts(model.order == ChildOrder::kChoice ? listed : 0);
     for (const xmlNode* child = element->children; child; child = child->next) {
         if (!isElement(child)) {
             if ((isText(child) || child->type == XML_ENTITY_REF_NODE) && !allowsText(model, child))
                 return false;
             continue;
         }
-        if (model.text == Text::kOnly) return false;
+        if (model.text == TextContent::kOnly) return false;
         const std::size_t position = positionOf(model, child);
         if (position < listed) {
-            if (model.order == Order::kSequence ? !sequence.take(position)
-                                                : ++counts[position] > model.children[position].most)
+            if (model.order == ChildOrder::kSequence ? !sequence.take(position)
+                                                     : ++counts[position] > model.children[position].most)
                 return false;
         } else if (namespaceOf(child) != model.space) {
-            if (model.foreign == Foreign::kNone) return false;
+            if (model.foreign == ForeignElements::kNone) return false;
             continue;
-        } else if (model.foreign != Foreign::kAny) {
+        } else if (model.foreign != ForeignElements::kAny) {
             return false;
         }
         const ElementModel* inner = modelOf(child);
         if (inner && !follows(child, *inner, stage)) return false;
     }
-    if (model.order == Order::kSequence) return sequence.finish();
+    if (model.order == ChildOrder::kSequence) return sequence.finish();
     for (std::size_t position = 0; position < listed; ++position) {
         if (counts[position] < fewest(model.children[position], stage)) return false;
     }
@@ -97,10 +97,10 @@ const ElementModel* modelOf(const xmlNode* element) {
     const std::string_view name = textOf(element->name);
     const auto found = std::ranges::find_if(
         kGrammar, [&](const ElementModel& model) { return model.space == space && model.name == name; });
-    return found == std::end(kGrammar) ? nullptr : found;
+    return found == kGrammar.end() ? nullptr : &*found;
 }
 
-bool followsGrammar(const xmlNode* element, Stage stage) {
+bool followsGrammar(const xmlNode* element, GrammarStage stage) {
     const ElementModel* model = modelOf(element);
     return !model || follows(element, *model, stage);
 }

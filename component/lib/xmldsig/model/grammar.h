@@ -21,23 +21,23 @@ struct ChildModel {
     bool added = false;
 };
 
-enum class Stage {
+enum class GrammarStage {
     kTemplate,  ///< As written, before the signer's call adds its parts.
     kComplete,  ///< As signed or verified.
 };
 
-enum class Order {
+enum class ChildOrder {
     kSequence,  ///< The children stand in the order of the list.
     kChoice,    ///< They stand in any order and mixed, each within its own counts.
 };
 
-enum class Foreign {
+enum class ForeignElements {
     kNone,   ///< Only the children of the list.
     kOther,  ///< Also elements of other namespaces, or of none.
     kAny,    ///< Also elements of any namespace; one of XML-Signature that the table models is held to it.
 };
 
-enum class Text {
+enum class TextContent {
     kWhiteSpace,  ///< Between elements only; anything else is refused.
     kMixed,       ///< Anywhere among the children.
     kOnly,        ///< The element holds text and no element.
@@ -47,9 +47,9 @@ struct ElementModel {
     std::string_view space;
     std::string_view name;
     std::span<const ChildModel> children;
-    Order order;
-    Foreign foreign;
-    Text text;
+    ChildOrder order;
+    ForeignElements foreign;
+    TextContent text;
 };
 
 namespace grammar {
@@ -72,37 +72,44 @@ inline constexpr ChildModel kKeyInfo[] = {{"KeyName", 0, kUnbounded},         {"
 inline constexpr ChildModel kManifest[] = {{"Reference", 0, kUnbounded}};
 inline constexpr ChildModel kSignatureProperties[] = {{"SignatureProperty", 0, kUnbounded}};
 
-}  // namespace grammar
+using enum ChildOrder;
+using enum ForeignElements;
+using enum TextContent;
 
 // Attributes are the readers' business: the optional ones (Id, URI, Type, MimeType, Encoding) are never
 // refused here, and a missing Algorithm or Target is refused where it is read.
-inline constexpr ElementModel kGrammar[] = {
-    {kDsigNamespace, "Signature", grammar::kSignature, Order::kSequence, Foreign::kNone, Text::kWhiteSpace},
-    {kDsigNamespace, "SignedInfo", grammar::kSignedInfo, Order::kSequence, Foreign::kNone, Text::kWhiteSpace},
-    {kDsigNamespace, "CanonicalizationMethod", {}, Order::kSequence, Foreign::kAny, Text::kMixed},
-    {kDsigNamespace, "SignatureMethod", grammar::kSignatureMethod, Order::kSequence, Foreign::kOther,
-     Text::kMixed},
-    {kDsigNamespace, "Reference", grammar::kReference, Order::kSequence, Foreign::kNone, Text::kWhiteSpace},
-    {kDsigNamespace, "Transforms", grammar::kTransforms, Order::kSequence, Foreign::kNone, Text::kWhiteSpace},
-    {kDsigNamespace, "Transform", grammar::kTransform, Order::kChoice, Foreign::kOther, Text::kMixed},
-    {kDsigNamespace, "DigestMethod", {}, Order::kSequence, Foreign::kOther, Text::kMixed},
-    {kDsigNamespace, "DigestValue", {}, Order::kSequence, Foreign::kNone, Text::kOnly},
-    {kDsigNamespace, "SignatureValue", {}, Order::kSequence, Foreign::kNone, Text::kOnly},
-    {kDsigNamespace, "KeyInfo", grammar::kKeyInfo, Order::kChoice, Foreign::kOther, Text::kMixed},
-    {kDsigNamespace, "Object", {}, Order::kChoice, Foreign::kAny, Text::kMixed},
-    {kDsigNamespace, "Manifest", grammar::kManifest, Order::kSequence, Foreign::kNone, Text::kWhiteSpace},
-    {kDsigNamespace, "SignatureProperties", grammar::kSignatureProperties, Order::kSequence, Foreign::kNone,
-     Text::kWhiteSpace},
-    {kDsigNamespace, "SignatureProperty", {}, Order::kChoice, Foreign::kOther, Text::kMixed},
-    {kDsigNamespace, "XPath", {}, Order::kSequence, Foreign::kNone, Text::kOnly},
-    {kDsigNamespace, "HMACOutputLength", {}, Order::kSequence, Foreign::kNone, Text::kOnly},
+// clang-format off
+inline constexpr ElementModel kElements[] = {
+//   namespace       name                       children                order      others  text
+    {kDsigNamespace, "Signature",               kSignature,             kSequence, kNone,  kWhiteSpace},
+    {kDsigNamespace, "SignedInfo",              kSignedInfo,            kSequence, kNone,  kWhiteSpace},
+    {kDsigNamespace, "CanonicalizationMethod",  {},                     kSequence, kAny,   kMixed},
+    {kDsigNamespace, "SignatureMethod",         kSignatureMethod,       kSequence, kOther, kMixed},
+    {kDsigNamespace, "Reference",               kReference,             kSequence, kNone,  kWhiteSpace},
+    {kDsigNamespace, "Transforms",              kTransforms,            kSequence, kNone,  kWhiteSpace},
+    {kDsigNamespace, "Transform",               kTransform,             kChoice,   kOther, kMixed},
+    {kDsigNamespace, "DigestMethod",            {},                     kSequence, kOther, kMixed},
+    {kDsigNamespace, "DigestValue",             {},                     kSequence, kNone,  kOnly},
+    {kDsigNamespace, "SignatureValue",          {},                     kSequence, kNone,  kOnly},
+    {kDsigNamespace, "KeyInfo",                 kKeyInfo,               kChoice,   kOther, kMixed},
+    {kDsigNamespace, "Object",                  {},                     kChoice,   kAny,   kMixed},
+    {kDsigNamespace, "Manifest",                kManifest,              kSequence, kNone,  kWhiteSpace},
+    {kDsigNamespace, "SignatureProperties",     kSignatureProperties,   kSequence, kNone,  kWhiteSpace},
+    {kDsigNamespace, "SignatureProperty",       {},                     kChoice,   kOther, kMixed},
+    {kDsigNamespace, "XPath",                   {},                     kSequence, kNone,  kOnly},
+    {kDsigNamespace, "HMACOutputLength",        {},                     kSequence, kNone,  kOnly},
 };
+// clang-format on
+
+}  // namespace grammar
+
+inline constexpr std::span<const ElementModel> kGrammar = grammar::kElements;
 
 /// The table's model of the element; NULL for one that it does not model.
 const ElementModel* modelOf(const xmlNode* element);
 
 /// Whether the element holds what its model allows, and so on down through every element of the namespace
 /// that it holds and the table models. An element without a model passes.
-bool followsGrammar(const xmlNode* element, Stage stage = Stage::kComplete);
+bool followsGrammar(const xmlNode* element, GrammarStage stage = GrammarStage::kComplete);
 
 }  // namespace vela

@@ -40,7 +40,8 @@ int dsigParseSignature(const DsigSite& site, ReadMode mode, DsigSignatureContext
     context.id = dsigGetIdAttribute(site.signature);
     // Our readers take the first part of a name and pass over the rest, where a verifier refuses.
     const bool isTemplate = mode == ReadMode::kTemplate;
-    if (!followsGrammar(site.signature, isTemplate ? Stage::kTemplate : Stage::kComplete)) return kXmlError;
+    if (!followsGrammar(site.signature, isTemplate ? GrammarStage::kTemplate : GrammarStage::kComplete))
+        return kXmlError;
     if (isTemplate) QX_TRY(dsigCheckSignatureElements(*site.document));
     xmlNode* signedInfo = site.signedInfo();
     QX_TRY(readMethods(signedInfo, site, context));
