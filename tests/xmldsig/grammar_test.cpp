@@ -20,12 +20,12 @@ std::string part(const std::string& name, const std::string& content = "") {
 // Every element of the table once, each written open so that something can be put inside it.
 const std::string kDigest = method("DigestMethod", kSha256) + part("DigestValue");
 const std::string kTransforms = part("Transforms", method("Transform", kC14n));
-const std::string kSignedInfo = part(
-    "SignedInfo", method("CanonicalizationMethod", kC14n) + method("SignatureMethod", kMore + "rsa-sha256") +
-                      "<ds:Reference URI=\"#p\">" + kTransforms + kDigest + "</ds:Reference>" +
-                      "<ds:Reference URI=\"#o\" Type=\"" + kDsig + "Object\">" + kDigest + "</ds:Reference>");
 const std::string kObjectReference =
     "<ds:Reference URI=\"#o\" Type=\"" + kDsig + "Object\">" + kDigest + "</ds:Reference>";
+const std::string kSignedInfo =
+    part("SignedInfo", method("CanonicalizationMethod", kC14n) +
+                           method("SignatureMethod", kMore + "rsa-sha256") + "<ds:Reference URI=\"#p\">" +
+                           kTransforms + kDigest + "</ds:Reference>" + kObjectReference);
 const std::string kObject =
     "<ds:Object Id=\"o\" MimeType=\"text/xml\" Encoding=\"urn:e\">"
     "<ds:Manifest Id=\"m\"><ds:Reference URI=\"#q\">" +
@@ -182,9 +182,16 @@ std::pair<std::vector<Shape>, std::vector<Shape>> shapes() {
         {"TwoTransformsInOne", doubled("Transform")},
         {"TwoObjects", once(kGood, kObject, kObject + part("Object", kForeign))},
         {"ManifestAfterProperties", moved("Manifest", "SignatureProperties")},
-        {"IdsOnEveryPart", replaced(replaced(replaced(kGood, "<ds:SignedInfo>", "<ds:SignedInfo Id=\"si\">"),
-                                             "<ds:SignatureValue>", "<ds:SignatureValue Id=\"sv\">"),
-                                    "<ds:KeyInfo>", "<ds:KeyInfo Id=\"ki\">")},
+        {"IdsOnEveryPart",
+         [] {
+             std::string text = kGood;
+             for (const std::string name : {"SignedInfo", "SignatureValue", "KeyInfo", "Reference URI=\"#p\"",
+                                            "SignatureProperty Target=\"#S\""}) {
+                 text = once(text, "<ds:" + name,
+                             "<ds:" + name + " Id=\"id-" + name.substr(0, name.find(' ')) + "\"");
+             }
+             return text;
+         }()},
         {"CommentsAndWhiteSpace",
          replaced(replaced(kGood, "</ds:SignedInfo>", "\n <!-- c --> </ds:SignedInfo>"),
                   "<ds:Reference URI=\"#p\">", "<ds:Reference URI=\"#p\">\r\n\t")},
