@@ -29,8 +29,9 @@ const QXXCryptASN1Method* qxxCrypt_ASN1_PublicKeyMethod();
 int qxxCrypt_ASN1_EncodePrivateKey(const QXXCryptHandle* handle, QXXCryptBlob* out, int flags,
                                    const void* password);
 
-/// PKCS#8 or the traditional form. Text with a password that is not empty may be any PEM private key, and
-/// gives kWrongPassword when it is encrypted and does not open. Anything else that is no key: kUnusableKey.
+/// PKCS#8 or the traditional form, as DER, bare base64 or whatever PEM the encoder writes without a password.
+/// Text with a password that is not empty may be any PEM private key, and gives kWrongPassword when it is
+/// encrypted and does not open. Anything else that is no key: kUnusableKey.
 int qxxCrypt_ASN1_DecodePrivateKey(QXXCryptHandle** out, const void* data, int length, int flags,
                                    const void* password);
 
