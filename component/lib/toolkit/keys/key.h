@@ -24,8 +24,8 @@ const QXXCryptASN1Method* qxxCrypt_ASN1_PublicKeyMethod();
 // The operations that the tables of token keys share.
 
 /// As text without a password, bare base64. With one, PEM in the type's own form, as "RSA PRIVATE KEY" or
-/// "EC PRIVATE KEY" (PKCS#8 for a type without one), encrypted with DES-EDE3-CBC under a DEK-Info header
-/// unless the password is empty.
+/// "EC PRIVATE KEY", encrypted with DES-EDE3-CBC under a DEK-Info header unless the password is empty; a type
+/// without such a form is written as PKCS#8, and then encrypted as "ENCRYPTED PRIVATE KEY".
 int qxxCrypt_ASN1_EncodePrivateKey(const QXXCryptHandle* handle, QXXCryptBlob* out, int flags,
                                    const void* password);
 
