@@ -28,8 +28,9 @@ Library loadLibrary(const char* path, LibraryUse use = LibraryUse::kRun);
 
 /// While one lives, the loads of the thread that made it tell that a DLL of one of these paths lies in none
 /// of the folders that they search without trying to load it: each folder is looked at once for all the
-/// names, which costs less than one load that finds nothing. Nothing else changes. One survey at a time is in
-/// force in the process; another, or one whose names have no beginning in common, does nothing.
+/// names, which costs less than one load that finds nothing. Nothing else changes, except that a file put in
+/// a folder after that look is found only once the survey has ended. One survey at a time is in force in the
+/// process; another, or one whose names have no beginning in common, does nothing.
 class LibrarySurvey {
 public:
     explicit LibrarySurvey(const std::vector<std::string>& paths);
