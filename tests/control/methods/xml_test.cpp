@@ -125,6 +125,12 @@ TEST_F(Xml, OnlyASignatureOfTheNamespaceIsLeftOutOfTheDocument) {
     const std::string bytes = sign(kind);
     expectGood(bytes);
     EXPECT_FALSE(xmlsecAccepts(replaced(bytes, "pay 1000", "pay 9000")));
+
+    // One of the namespace that is not a Signature would be left out too, and its text could change unseen.
+    const std::string lookAlike =
+        Template{.furtherParts = "<ds:Signature xmlns:ds='" + kDsig + "'>pay 1000</ds:Signature>\n"}.text();
+    EXPECT_EQ(page.code("VELA_XMLSignTemplate", kPin, lookAlike, "sig", 0), 5080);
+    EXPECT_EQ(page.code("VELA_XMLCalcTemplateDigest", lookAlike, "sig"), 5080);
 }
 
 TEST_F(Xml, ADoctypeAfterACommentStaysForTheTemplateThatUsesIt) {
@@ -157,6 +163,26 @@ TEST_F(Xml, AnUnusableTemplateIsRefusedBeforeTheCardIsTouched) {
     EXPECT_EQ(page.code("VELA_XMLSignTemplateFile", kPin, dir / "absent", "sig", 0), 5902);
     EXPECT_EQ(page.code("VELA_XMLSignTemplateFile2File", kPin, attachment, nullptr, "sig", 0), 5005);
     EXPECT_EQ(pc.faults.calls(), 0);
+}
+
+// The control writes the template in Big5 under any name but UTF-8's and GB2312's, so a parser that reads it
+// in the encoding that it names reads other characters unless it is ASCII.
+TEST_F(Xml, ATemplateThatWouldReadOtherwiseIsRefused) {
+    const std::pair<Template, int> cases[] = {
+        {{.encoding = "ISO-8859-1"}, 5080},
+        {{.encoding = "Shift_JIS"}, 5080},
+        {{.encoding = "x-unknown", .note = "note"}, 5080},
+        {{.encoding = "windows-1252", .note = "note"}, 0},
+    };
+    for (const auto& [kind, code] : cases) {
+        SCOPED_TRACE(kind.encoding);
+        if (code != 0) {
+            EXPECT_EQ(page.code("VELA_XMLSignTemplate", kPin, kind.text(), "sig", 0), code);
+            EXPECT_EQ(page.code("VELA_XMLCalcTemplateDigest", kind.text(), "sig"), code);
+        } else {
+            expectGood(kind.encode(sign(kind)));
+        }
+    }
 }
 
 TEST_F(Xml, AFailureLeavesTheOutputFileAsItWas) {

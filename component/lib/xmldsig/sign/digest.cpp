@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "support/base64.h"
-#include "support/heap.h"
 #include "support/text.h"
 #include "xmldsig/sign/callbacks.h"
 #include "xmldsig/sign/resolver.h"
@@ -24,16 +23,13 @@ int methodOf(const DsigReference& reference) {
     return keeps ? kDsigC14nWithComments : kDsigC14n;
 }
 
-bool namesElement(const DsigReference& reference) {
-    return reference.uri && reference.uri->starts_with('#');
-}
-
 Fragment fragmentOf(std::string_view uri) {
     return Fragment{uri.substr(1)};
 }
 
 /// XML-Signature has the empty URI select the document without its comments, as it has a bare Id.
 int canonicalDocument(const DsigDomDocument& document, Whitespace whitespace, std::string& out) {
+    QX_TRY(dsigCheckSignatureElements(document));
     if (isListedSignature(document, document.root())) return kEmptyData;
     return canonicalize(document, kDsigC14n, {.signatures = Signatures::kLeftOut, .whitespace = whitespace},
                         out);
@@ -87,11 +83,7 @@ int dsigComputeReferenceDigest(const DsigReference& reference, const DsigSignatu
 }
 
 Bytes decodedValue(std::string_view base64) {
-    int length = 0;
-    const std::string text{base64};
-    const UtilBlock<std::uint8_t> block{utilBase64Decode(text.c_str(), lengthOf(text), 0, &length)};
-    const ByteView bytes = bytesOf(block.get(), length);
-    return {bytes.begin(), bytes.end()};
+    return base64DecodeStrictly(base64).value_or(Bytes{});
 }
 
 int compareDigest(const DsigReference& reference, const DsigSignatureContext& context,

@@ -14,6 +14,11 @@ inline bool isSameDocument(const DsigReference& reference) {
     return reference.uri && (reference.uri->empty() || reference.uri->starts_with('#'));
 }
 
+/// Whether the URI is of the form "#...".
+inline bool namesElement(const DsigReference& reference) {
+    return reference.uri && reference.uri->starts_with('#');
+}
+
 bool hasTransform(const DsigReference& reference, int algorithm);
 
 /// The element that a URI of the form "#..." names; else NULL.
@@ -25,8 +30,9 @@ const xmlNode* targetOf(const DsigReference& reference, DsigDomDocument& documen
 int dsigComputeReferenceDigest(const DsigReference& reference, const DsigSignatureContext& context,
                                Whitespace whitespace, Bytes& out);
 
-/// The bytes of a DigestValue or a SignatureValue; empty for a text that is not base64, which so equals no
-/// digest and no signature.
+/// The bytes of a DigestValue or a SignatureValue; empty for a text that is not base64 and nothing else,
+/// white space aside, which so equals no digest and no signature: a verifier refuses the value that a lenient
+/// reading would make something of.
 Bytes decodedValue(std::string_view base64);
 
 /// kOk when the digest of the Reference's data, made with white space as `whitespace` says, is the one that
