@@ -161,23 +161,38 @@ TEST(Signing, TheEmptyUriLeavesOutEverySignatureAndEveryComment) {
     EXPECT_THAT(outcome.xml, HasSubstr(replaced(other, "\n", "\r\n")));
 }
 
+// Each Reference keeps its own DigestValue, made again to see that it holds; one that does not is refused
+// before anything is signed.
 TEST(Signing, KeepsEachReferencesOwnDigestValueWhenAsked) {
-    const auto holding = [](const std::string& value) {
-        return replaced(reference("#p"), "<ds:DigestValue/>",
-                        "<ds:DigestValue>" + value + "</ds:DigestValue>");
+    const std::string body = "<part Id=\"p\"/><part Id=\"q\"/>";
+    const std::string bySha1 = reference("#p", {}, kDsig + "sha1");
+    const auto holding = [](const std::string& reference, const std::string& value) {
+        return replaced(reference, "<ds:DigestValue/>", "<ds:DigestValue>" + value + "</ds:DigestValue>");
     };
-    const std::string manifest =
-        "<ds:Object><ds:Manifest>" + reference("#q") + holding("Inner") + "</ds:Manifest></ds:Object>";
-    const std::string text = over(holding("Outer") + holding("\n "), "<a Id=\"p\"/><b Id=\"q\"/>", manifest);
+    const auto digestOf = [&](const std::string& reference) {
+        return between(digestPhase(over(reference, body)).xml, "<ds:DigestValue>", "<");
+    };
+    const std::string outer = digestOf(reference("#p"));
+    const std::string inner = digestOf(bySha1);
+    const auto text = [&](const std::string& outerValue) {
+        const std::string manifest = "<ds:Object><ds:Manifest>" + reference("#q") + holding(bySha1, inner) +
+                                     "</ds:Manifest></ds:Object>";
+        return over(holding(reference("#p"), outerValue) + holding(reference("#p"), "\n "), body, manifest);
+    };
 
-    const std::string kept = sign(text, {.flags = 0x08000001}).xml;
-    EXPECT_THAT(calls().digested, ElementsAre("<b Id=\"q\"></b>", "<a Id=\"p\"></a>"));
-    EXPECT_THAT(between(kept, "<ds:SignedInfo>", "</ds:SignedInfo>"), HasSubstr(">Outer<"));
-    EXPECT_THAT(between(kept, "<ds:Manifest>", "</ds:Manifest>"),
-                testing::AllOf(HasSubstr(">Inner<"), Not(HasSubstr("Outer"))));
+    const Outcome kept = sign(text(outer), {.flags = 0x08000001});
+    ASSERT_EQ(kept.code, kOk);
+    EXPECT_THAT(calls().digested,
+                testing::UnorderedElementsAre("<part Id=\"q\"></part>", "<part Id=\"p\"></part>",
+                                              "<part Id=\"p\"></part>", "<part Id=\"p\"></part>"));
+    EXPECT_THAT(between(kept.xml, "<ds:SignedInfo>", "</ds:SignedInfo>"), HasSubstr(">" + outer + "<"));
+    EXPECT_THAT(between(kept.xml, "<ds:Manifest>", "</ds:Manifest>"),
+                testing::AllOf(HasSubstr(">" + inner + "<"), Not(HasSubstr(outer))));
+    EXPECT_TRUE(xmlsecAccepts(kept.xml));
 
-    EXPECT_THAT(sign(text, {.flags = 1}).xml,
-                Not(testing::AnyOf(HasSubstr(">Outer<"), HasSubstr(">Inner<"))));
+    EXPECT_EQ(sign(text(inner), {.flags = 0x08000001}).code, kDigestMismatch);
+    EXPECT_THAT(calls().signedData, testing::IsEmpty());
+    EXPECT_EQ(sign(text(inner), {.flags = 1}).code, kOk);
 }
 
 TEST(Signing, PutsTheKeyInfoWhereTheSchemaWantsIt) {

@@ -189,9 +189,9 @@ int planDigests(const DsigSignatureContext& context, const std::vector<DsigRefer
 }
 
 /// kDigestMismatch unless every digest that stands as the text has it is the digest of its data, made as a
-/// verifier makes it. The text comes from the caller: it may never have been through the first phase, or may
-/// have changed since. No data source reaches the second phase, so of data outside the document only a digest
-/// is required, for it cannot be made again.
+/// verifier makes it. The text comes from the caller: it may never have been through the first phase, may
+/// have changed since, or may bring a kept digest of its own. No data source reaches the second phase, so of
+/// data outside the document only a digest is required there, for it cannot be made again.
 int checkKeptDigests(const DsigSignatureContext& context, const std::vector<Step>& steps) {
     for (const Step& step : steps) {
         if (!step.keeps) continue;
@@ -206,11 +206,15 @@ int checkKeptDigests(const DsigSignatureContext& context, const std::vector<Step
     return kOk;
 }
 
+/// Whether the operation goes on to sign, so that each digest that it keeps must hold; the first phase only
+/// hands its digests on to the second, which checks them.
+enum class Then { kHandsOn, kSigns };
+
 int digestAsPlanned(const DsigSignatureContext& context, const std::vector<DsigReference*>& references,
-                    bool writesKeyInfo, Keeping keeping) {
+                    bool writesKeyInfo, Keeping keeping, Then then) {
     std::vector<Step> steps;
     QX_TRY(planDigests(context, references, writesKeyInfo, keeping, steps));
-    if (keeping == Keeping::kAll) QX_TRY(checkKeptDigests(context, steps));
+    if (then == Then::kSigns) QX_TRY(checkKeptDigests(context, steps));
     for (const Step& step : steps) {
         DsigReference& reference = *step.reference;
         if (hasLostTarget(reference, *context.site.document)) return kNotFound;
@@ -225,8 +229,8 @@ int digestAsPlanned(const DsigSignatureContext& context, const std::vector<DsigR
     return kOk;
 }
 
-int digestAll(const DsigSignatureContext& context, bool writesKeyInfo) {
-    return digestAsPlanned(context, allReferences(context), writesKeyInfo, Keeping::kAsAsked);
+int digestAll(const DsigSignatureContext& context, bool writesKeyInfo, Then then) {
+    return digestAsPlanned(context, allReferences(context), writesKeyInfo, Keeping::kAsAsked, then);
 }
 
 int finishWith(DsigSignatureContext& context, std::string_view signatureValue) {
@@ -260,7 +264,8 @@ bool needsDocument(const Counted<DsigReference>& reference) {
 }  // namespace
 
 int digestManifests(const DsigSignatureContext& context, bool writesKeyInfo) {
-    return digestAsPlanned(context, allReferences(context, false), writesKeyInfo, Keeping::kAsAsked);
+    return digestAsPlanned(context, allReferences(context, false), writesKeyInfo, Keeping::kAsAsked,
+                           Then::kSigns);
 }
 
 int canonicalSignedInfo(const DsigSignatureContext& context, std::string& out) {
@@ -287,14 +292,14 @@ int writeOutput(DsigSignatureContext& context) {
 int dsigSignTemplate(DsigSignatureContext& context, const DocumentPtr& document) {
     const bool writesKeyInfo = context.keyInfo != nullptr;
     QX_TRY(dsigLocateSignature(document, context));
-    QX_TRY(digestAll(context, writesKeyInfo));
+    QX_TRY(digestAll(context, writesKeyInfo, Then::kSigns));
     return signSignedInfo(context);
 }
 
 int dsigCalcTemplateDigest(DsigSignatureContext& context, const DocumentPtr& document) {
     const bool writesKeyInfo = context.keyInfo != nullptr;
     QX_TRY(dsigLocateSignature(document, context));
-    QX_TRY(digestAll(context, writesKeyInfo));
+    QX_TRY(digestAll(context, writesKeyInfo, Then::kHandsOn));
     return writeOutput(context);
 }
 
@@ -303,7 +308,7 @@ int dsigSignDigestedTemplate(DsigSignatureContext& context, const DocumentPtr& d
     // anew. All others stand as the first phase wrote them.
     const bool writesKeyInfo = context.keyInfo != nullptr;
     QX_TRY(dsigLocateSignature(document, context));
-    QX_TRY(digestAsPlanned(context, allReferences(context), writesKeyInfo, Keeping::kAll));
+    QX_TRY(digestAsPlanned(context, allReferences(context), writesKeyInfo, Keeping::kAll, Then::kSigns));
     return signSignedInfo(context);
 }
 
@@ -350,7 +355,7 @@ int dsigCreateAndSign(DsigSignatureContext& context) {
     QX_TRY(dsigBuildObjects(context.objects, site));
     if (!followsGrammar(site.signature)) return kXmlError;
     QX_TRY(dsigCheckSignatureElements(*site.document));
-    QX_TRY(digestAll(context, context.keyInfo != nullptr));
+    QX_TRY(digestAll(context, context.keyInfo != nullptr, Then::kSigns));
     return signSignedInfo(context);
 }
 
