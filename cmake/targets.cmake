@@ -42,7 +42,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/thread_library.cmake)
 
 # vela_module(<target>)
 # Gives a DLL the entry point that returns, at each unload, the thread-local storage slots that it kept and
-# what its thread library allocated.
+# what its thread library allocated and opened.
 function(vela_module target)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/component/lib/support/module_entry.cpp
                                      ${PROJECT_SOURCE_DIR}/component/lib/support/thread_library.cpp)

@@ -1,5 +1,5 @@
 # vela_private_thread_library(<target>)
-# Links into a DLL a copy of the static thread library whose allocations go to the functions of
+# Links into a DLL a copy of the static thread library whose allocations and handles go to the functions of
 # component/lib/support/thread_library.cpp, which the DLL's entry point gives back at each unload (see
 # thread_library.h for why). The copy is made in the build folder and found by the name of the library that
 # the compiler links. It is made at configure time, and again at build time whenever the content of the stock
@@ -7,7 +7,7 @@
 #
 # Run as a script (cmake -DSTOCK=... -DCOPY=... -DOBJCOPY=... -DNM=... -DPOINTER_BYTES=4|8 -DCALLS=... -P
 # thread_library.cmake), it makes the copy. It fails, saying which object calls what, when the copy would still
-# allocate or free in a way that the list does not take over.
+# allocate, free or open a handle in a way that the list does not take over.
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
     cmake_minimum_required(VERSION 3.25)
@@ -16,8 +16,8 @@ set(vela_thread_library_recipe ${CMAKE_CURRENT_LIST_FILE})
 get_filename_component(vela_thread_library_calls
                        ${CMAKE_CURRENT_LIST_DIR}/../component/lib/support/thread_library.h ABSOLUTE)
 
-# The functions of the C runtime and of the system that allocate or free memory, under their C names. Those
-# that the list takes over must be called as it says; the others not at all.
+# The functions of the C runtime and of the system that allocate or free memory, or open a handle, under their
+# C names. Those that the list takes over must be called as it says; the others not at all.
 set(vela_guarded_calls
     # The C runtime's heap.
     malloc calloc realloc free _recalloc _expand _msize _strdup strdup _wcsdup wcsdup _mbsdup _strndup strndup
@@ -27,7 +27,16 @@ set(vela_guarded_calls
     # The system's heaps.
     HeapAlloc HeapReAlloc HeapFree HeapSize HeapCreate HeapDestroy GetProcessHeap GetProcessHeaps
     RtlAllocateHeap RtlReAllocateHeap RtlFreeHeap LocalAlloc LocalReAlloc LocalFree GlobalAlloc GlobalReAlloc
-    GlobalFree CoTaskMemAlloc CoTaskMemRealloc CoTaskMemFree VirtualAlloc VirtualAllocEx VirtualFree)
+    GlobalFree CoTaskMemAlloc CoTaskMemRealloc CoTaskMemFree VirtualAlloc VirtualAllocEx VirtualFree
+    # Handles.
+    CloseHandle NtClose DuplicateHandle CreateEventA CreateEventW CreateEventExA CreateEventExW CreateMutexA
+    CreateMutexW CreateMutexExA CreateMutexExW CreateSemaphoreA CreateSemaphoreW CreateSemaphoreExA
+    CreateSemaphoreExW CreateWaitableTimerA CreateWaitableTimerW CreateWaitableTimerExA CreateWaitableTimerExW
+    OpenEventA OpenEventW OpenMutexA OpenMutexW OpenSemaphoreA OpenSemaphoreW OpenWaitableTimerA
+    OpenWaitableTimerW CreateThread CreateRemoteThread CreateRemoteThreadEx _beginthread _beginthreadex
+    OpenThread OpenProcess CreateFileA CreateFileW CreateFile2 CreateFileMappingA CreateFileMappingW
+    CreateIoCompletionPort CreateTimerQueue CreateTimerQueueTimer RegisterWaitForSingleObject
+    NtCreateEvent NtCreateMutant NtCreateSemaphore NtDuplicateObject NtOpenThread NtOpenProcess)
 
 # The undefined symbols of an archive, as "member symbol" items.
 function(vela_undefined_symbols nm archive out)
@@ -55,12 +64,25 @@ function(vela_copy_thread_library stock copy objcopy nm pointerBytes calls)
     if(pointerBytes EQUAL 4)
         set(c _)
     endif()
+    vela_undefined_symbols(${nm} ${stock} stockCalls)
     file(READ ${calls} contract)
-    string(REGEX MATCHALL "VELA_CALL\\([A-Za-z0-9_]+, [A-Za-z0-9_]+\\)" listed "${contract}")
+    string(REGEX MATCHALL "VELA_(CALL|IMPORT)\\([A-Za-z0-9_]+, [A-Za-z0-9_]+\\)" listed "${contract}")
     set(renames)
     foreach(entry ${listed})
-        string(REGEX MATCH "VELA_CALL\\(([A-Za-z0-9_]+), ([A-Za-z0-9_]+)\\)" parts ${entry})
-        list(APPEND renames --redefine-sym ${c}${CMAKE_MATCH_1}=${c}${CMAKE_MATCH_2})
+        string(REGEX MATCH "VELA_(CALL|IMPORT)\\(([A-Za-z0-9_]+), ([A-Za-z0-9_]+)\\)" parts ${entry})
+        set(theirs ${CMAKE_MATCH_2})
+        set(ours ${c}${CMAKE_MATCH_3})
+        if(CMAKE_MATCH_1 STREQUAL CALL)
+            list(APPEND renames --redefine-sym ${c}${theirs}=${ours})
+        else()
+            set(pointers ${stockCalls})
+            list(FILTER pointers INCLUDE REGEX " __imp_${c}${theirs}(@[0-9]+)?$")
+            list(TRANSFORM pointers REPLACE "^[^ ]+ " "")
+            list(REMOVE_DUPLICATES pointers)
+            foreach(pointer ${pointers})
+                list(APPEND renames --redefine-sym ${pointer}=${ours})
+            endforeach()
+        endif()
     endforeach()
 
     get_filename_component(folder ${copy} DIRECTORY)
@@ -84,10 +106,11 @@ function(vela_copy_thread_library stock copy objcopy nm pointerBytes calls)
         list(REMOVE_DUPLICATES strays)
         list(JOIN strays "\n" strays)
         message(FATAL_ERROR
-                "The thread library ${stock} allocates or frees outside the calls that "
+                "The thread library ${stock} allocates, frees or opens a handle outside the calls that "
                 "${calls} takes over:\n${strays}\n"
-                "The DLL would free into its own heap what the C runtime allocated, or the reverse. Give each "
-                "such call a stand-in in that list and in thread_library.cpp.")
+                "The DLL would free into its own heap what the C runtime allocated, or the reverse, and what the "
+                "library holds would outlive the DLL. Give each such call a stand-in in that list and in "
+                "thread_library.cpp.")
     endif()
     file(RENAME ${copy}.new ${copy})
     file(WRITE ${copy}.made "${made}")

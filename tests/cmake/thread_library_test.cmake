@@ -1,5 +1,5 @@
 # The DLLs' copy of the thread library follows the content of the stock library, not its date, and is refused
-# when it would still allocate or free outside the calls that thread_library.h takes over.
+# when it would still allocate, free or open a handle outside the calls that thread_library.h takes over.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(tool objcopy nm)
@@ -68,7 +68,7 @@ if(NOT status EQUAL 0 OR NOT listing MATCHES "upgrade\\.o")
     fail("The copy was not made again from a stock library of another content and an older date: ${said}")
 endif()
 
-# Each of these ways of allocating or freeing is refused, and named.
+# Each of these ways of allocating, freeing or opening a handle is refused, and named.
 set(prototypes "typedef __SIZE_TYPE__ size_t;
 #define IMPORTED __declspec(dllimport)
 #define SYSTEM IMPORTED __stdcall")
@@ -77,7 +77,8 @@ set(cases
     "HeapAlloc|SYSTEM void* HeapAlloc(void*, unsigned long, size_t)% void* f(void* h) { return HeapAlloc(h, 0, 1)% }|__imp_${c}HeapAlloc@12"
     "GetProcessHeap|SYSTEM void* GetProcessHeap(void)% void* f(void) { return GetProcessHeap()% }|__imp_${c}GetProcessHeap@0"
     "_aligned_malloc|void* _aligned_malloc(size_t, size_t)% void* f(void) { return _aligned_malloc(8, 8)% }|${c}_aligned_malloc"
-    "imported_free|IMPORTED void free(void*)% void f(void* p) { free(p)% }|__imp_${c}free")
+    "imported_free|IMPORTED void free(void*)% void f(void* p) { free(p)% }|__imp_${c}free"
+    "CreateMutexA|SYSTEM void* CreateMutexA(void*, int, const char*)% void* f(void) { return CreateMutexA(0, 0, 0)% }|__imp_${c}CreateMutexA@12")
 foreach(case ${cases})
     string(REPLACE "|" ";" case "${case}")
     list(GET case 0 name)

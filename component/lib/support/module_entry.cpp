@@ -1,6 +1,7 @@
 // The entry point of each of our DLLs, which gives back at unload what the static runtime would keep of each
 // load: every thread-local storage slot that the code linked into the DLL took and kept, the 73 KB that the
-// C++ runtime sets aside for exceptions when memory has run out, and what the thread library allocated.
+// C++ runtime sets aside for exceptions when memory has run out, and what the thread library allocated and
+// opened.
 //
 // A process has 1,088 slots. The static thread library takes one at the first lock or once-call and has no
 // clean-up that returns it, and a library whose clean-up did not run would keep its own. Every TlsAlloc and
@@ -8,8 +9,8 @@
 // in place of the system's. The slots that are still held when the runtime has finished its own unload work
 // are freed, and so is the reserve; at the end of the process nothing is, as the process takes all with it.
 // Earlier in the unload, the runtime hears that the unloading thread leaves, so that the thread library
-// closes the two handles of its record of that thread and the records of thread-local variables go. The
-// thread library's heap (see thread_library.cpp) goes last.
+// closes the two handles of its record of that thread and the records of thread-local variables go. What the
+// library still holds of other threads, thread_library.cpp gives back last.
 //
 // Link it into the DLL itself with thread_library.cpp, not through a library, and make VelaModuleEntry the
 // entry point (see vela_module in cmake/targets.cmake).
