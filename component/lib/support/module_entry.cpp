@@ -1,6 +1,7 @@
 // The entry point of each of our DLLs, which gives back at unload what the static runtime would keep of each
 // load: every thread-local storage slot that the code linked into the DLL took and kept, the 73 KB that the
-// C++ runtime sets aside for exceptions when memory has run out, and what the thread library allocated.
+// C++ runtime sets aside for exceptions when memory has run out, and what the thread library allocated and
+// opened.
 //
 // A process has 1,088 slots. The static thread library takes one at the first lock or once-call and has no
 // clean-up that returns it, and a library whose clean-up did not run would keep its own. Every TlsAlloc and
@@ -8,23 +9,19 @@
 // in place of the system's. The slots that are still held when the runtime has finished its own unload work
 // are freed, and so is the reserve; at the end of the process nothing is, as the process takes all with it.
 // Earlier in the unload, the runtime hears that the unloading thread leaves, so that the thread library
-// closes the two handles of its record of that thread.
+// closes the two handles of its record of that thread and the records of thread-local variables go. What the
+// library still holds of other threads, thread_library.cpp gives back last.
 //
-// The thread library keeps the records of threads on a list of its own and never frees them, nor the locks
-// that it makes at the first use of a static one. The DLL links a copy of it whose allocations come here (see
-// cmake/thread_library.cmake): they are kept in a heap of the DLL's own, which goes at unload with all that
-// is left in it. The library hands none of that memory to other code.
-//
-// Link it into the DLL itself, not through a library, and make VelaModuleEntry the entry point (see
-// vela_module in cmake/targets.cmake).
+// Link it into the DLL itself with thread_library.cpp, not through a library, and make VelaModuleEntry the
+// entry point (see vela_module in cmake/targets.cmake).
 
 #include <windows.h>
 
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 
 #include "support/library.h"
+#include "support/thread_library.h"
 
 namespace {
 
@@ -84,53 +81,7 @@ void freeHeldSlots() {
     }
 }
 
-/// The heap of the thread library's allocations, made at the first. Nothing here may need a lock or a
-/// constructor, as the library allocates before the runtime has constructed anything and inside its locks.
-constinit std::atomic<HANDLE> threadLibraryHeap{nullptr};
-
-HANDLE heapOfTheThreadLibrary() {
-    HANDLE heap = threadLibraryHeap.load();
-    if (heap) return heap;
-    const HANDLE made = HeapCreate(0, 0, 0);
-    if (!made || threadLibraryHeap.compare_exchange_strong(heap, made)) return made;
-    HeapDestroy(made);
-    return heap;
-}
-
 }  // namespace
-
-// The thread library's malloc, calloc, realloc, free and strdup, as the C runtime's behave.
-extern "C" {
-void* velaThreadMalloc(std::size_t bytes) {
-    const HANDLE heap = heapOfTheThreadLibrary();
-    return heap ? HeapAlloc(heap, 0, bytes) : nullptr;
-}
-
-void* velaThreadCalloc(std::size_t count, std::size_t size) {
-    const HANDLE heap = heapOfTheThreadLibrary();
-    if (!heap || (size && count > SIZE_MAX / size)) return nullptr;
-    return HeapAlloc(heap, HEAP_ZERO_MEMORY, count * size);
-}
-
-void velaThreadFree(void* block) {
-    if (block) HeapFree(threadLibraryHeap.load(), 0, block);
-}
-
-void* velaThreadRealloc(void* block, std::size_t bytes) {
-    if (!block) return velaThreadMalloc(bytes);
-    if (bytes == 0) {
-        velaThreadFree(block);
-        return nullptr;
-    }
-    return HeapReAlloc(threadLibraryHeap.load(), 0, block, bytes);
-}
-
-char* velaThreadStrdup(const char* text) {
-    const std::size_t bytes = std::strlen(text) + 1;
-    void* copy = velaThreadMalloc(bytes);
-    return copy ? static_cast<char*>(std::memcpy(copy, text, bytes)) : nullptr;
-}
-}
 
 #ifdef _WIN64
 #define VELA_IMPORT_POINTER(name, argumentBytes) "__imp_" #name
@@ -157,7 +108,7 @@ extern "C" BOOL WINAPI VelaModuleEntry(HANDLE module, DWORD reason, void* proces
     if (reason == DLL_PROCESS_DETACH && !processEnds) {
         __gnu_cxx::__freeres();
         freeHeldSlots();
-        if (const HANDLE heap = threadLibraryHeap.exchange(nullptr)) HeapDestroy(heap);
+        vela::releaseThreadLibrary();
     }
     return result;
 }

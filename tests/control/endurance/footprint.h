@@ -3,11 +3,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <span>
+#include <vector>
 
 #include "support/library.h"
 
@@ -26,19 +28,63 @@ struct Footprint {
     }
 };
 
+/// The heaps of the process. The answer of each call says how many there are, which may have grown since the
+/// last.
+inline std::vector<HANDLE> processHeaps() {
+    std::vector<HANDLE> heaps;
+    for (DWORD count = GetProcessHeaps(0, nullptr); count > heaps.size();) {
+        heaps.resize(count);
+        count = GetProcessHeaps(count, heaps.data());
+        if (count < heaps.size()) heaps.resize(count);
+    }
+    return heaps;
+}
+
+/// How many handles the process holds: those that the system lists as ours, whatever their values.
+inline std::size_t processHandles() {
+    struct Entry {
+        void* object;
+        ULONG_PTR process;
+        ULONG_PTR value;
+        ULONG access;
+        USHORT creatorBackTrace;
+        USHORT type;
+        ULONG attributes;
+        ULONG reserved;
+    };
+    struct Table {
+        ULONG_PTR count;
+        ULONG_PTR reserved;
+        Entry entries[1];
+    };
+    constexpr int kExtendedHandleInformation = 64;
+    constexpr LONG kLengthMismatch = static_cast<LONG>(0xC0000004);
+    using Query = LONG(WINAPI*)(int, void*, ULONG, ULONG*);
+    const auto query = findExport<Query>(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation");
+    std::vector<std::byte> answer(1 << 16);
+    for (ULONG needed = 0;;) {
+        const LONG status =
+            query(kExtendedHandleInformation, answer.data(), static_cast<ULONG>(answer.size()), &needed);
+        if (status != kLengthMismatch) {
+            if (status != 0) std::abort();
+            break;
+        }
+        // Others may open handles before the next call.
+        answer.resize(std::max<std::size_t>(needed, answer.size()) * 2);
+    }
+    const auto& table = *reinterpret_cast<const Table*>(answer.data());
+    const auto entries = std::span(table.entries, table.count);
+    return std::ranges::count(entries, ULONG_PTR{GetCurrentProcessId()}, &Entry::process);
+}
+
 inline Footprint footprint() {
     Footprint held;
-    HANDLE heaps[64];
-    for (HANDLE heap : std::span(heaps, GetProcessHeaps(std::size(heaps), heaps))) {
+    for (HANDLE heap : processHeaps()) {
         for (PROCESS_HEAP_ENTRY entry{}; HeapWalk(heap, &entry);) {
             if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) held.heapBytes += entry.cbData;
         }
     }
-    // Wine does not count handles, but hands out the lowest free multiple of four.
-    for (ULONG_PTR value = 4; value <= 4096; value += 4) {
-        DWORD flags = 0;
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++held.handles;
-    }
+    held.handles = processHandles();
     held.firstFreeThreadSlot = TlsAlloc();
     TlsFree(held.firstFreeThreadSlot);
     return held;
