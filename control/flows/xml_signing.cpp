@@ -70,6 +70,11 @@ int internalPrepareXMLSigner(XmlSigner& signer) {
     return makeKeyInfo(signer.hCert.get(), signer.keyInfo);
 }
 
+int openSigner(QXXVELA_CONTEXT& context, XmlSigner& out) {
+    QX_TRY(openSigningKey(context, out));
+    return internalPrepareXMLSigner(out);
+}
+
 int copySignedXml(const DsigPtr& signature, UtilBlock<char>& out) {
     const char* text = nullptr;
     QX_TRY(XmlDsig_GetSignedXml(signature.get(), &text));
@@ -77,29 +82,47 @@ int copySignedXml(const DsigPtr& signature, UtilBlock<char>& out) {
     return out ? kOk : kOutOfMemory;
 }
 
+int signTemplate(const XmlSigner& signer, const char* id, const SourcedTemplate& xml, UtilBlock<char>& out) {
+    DsigPtr signature;
+    QX_TRY(XmlDsig_SignTemplate(id, xml.document(), 0, nullptr, signer.keyInfo.get(), 0, nullptr, 1,
+                                xml.sources().data(), signer.callbacks, outPtr(signature)));
+    return copySignedXml(signature, out);
+}
+
+int signDigestedTemplate(const XmlSigner& signer, const char* id, const DsigPtr& document,
+                         UtilBlock<char>& out) {
+    DsigPtr signature;
+    QX_TRY(XmlDsig_SignTemplateDigest(id, document.get(), signer.keyInfo.get(), signer.callbacks,
+                                      outPtr(signature)));
+    return copySignedXml(signature, out);
+}
+
 }  // namespace
+
+// A session of their own costs the holder the PIN, and perhaps one of its tries; so what the engine refuses
+// whatever the card would give it is refused before the session is opened. A kept session is open already.
 
 int QXVELA_XMLSignTemplate(const char* id, const char* text, const Pin& pin, int flags,
                            ReferenceDirs directories, UtilBlock<char>& out) {
     // A script can change the control's list while the dialog asks for the PIN.
     const std::vector<std::string> asGiven{directories.begin(), directories.end()};
+    SourcedTemplate xml;
+    QX_TRY(xml.load(text, flags, asGiven));
+    QX_TRY(XmlDsig_CheckTemplate(id, xml.document()));
     QXXVELA_CONTEXT context;
     QX_TRY(QXVELA_SignInit(context, pin, flags));
-    return QXVELA_XMLSignTemplateUpdate(context, id, text, flags, asGiven, out);
+    XmlSigner signer;
+    QX_TRY(openSigner(context, signer));
+    return signTemplate(signer, id, xml, out);
 }
 
 int QXVELA_XMLSignTemplateUpdate(QXXVELA_CONTEXT& context, const char* id, const char* text, int flags,
                                  ReferenceDirs directories, UtilBlock<char>& out) {
     XmlSigner signer;
-    QX_TRY(openSigningKey(context, signer));
-    QX_TRY(internalPrepareXMLSigner(signer));
+    QX_TRY(openSigner(context, signer));
     SourcedTemplate xml;
     QX_TRY(xml.load(text, flags, directories));
-
-    DsigPtr signature;
-    QX_TRY(XmlDsig_SignTemplate(id, xml.document(), 0, nullptr, signer.keyInfo.get(), 0, nullptr, 1,
-                                xml.sources().data(), signer.callbacks, outPtr(signature)));
-    return copySignedXml(signature, out);
+    return signTemplate(signer, id, xml, out);
 }
 
 int QXVELA_XMLCalcTemplateDigest(const char* id, const char* text, ReferenceDirs directories,
@@ -114,23 +137,23 @@ int QXVELA_XMLCalcTemplateDigest(const char* id, const char* text, ReferenceDirs
 
 int QXVELA_XMLSignTemplateDigest(const char* id, const char* text, const Pin& pin, int flags,
                                  UtilBlock<char>& out) {
+    DsigPtr document;
+    QX_TRY(XmlDsig_NewDocument(kUpToNul, text, flags, outPtr(document)));
+    QX_TRY(XmlDsig_CheckTemplate(id, document.get()));
     QXXVELA_CONTEXT context;
     QX_TRY(QXVELA_SignInit(context, pin, flags));
-    return QXVELA_XMLSignTemplateDigestUpdate(context, id, text, flags, out);
+    XmlSigner signer;
+    QX_TRY(openSigner(context, signer));
+    return signDigestedTemplate(signer, id, document, out);
 }
 
 int QXVELA_XMLSignTemplateDigestUpdate(QXXVELA_CONTEXT& context, const char* id, const char* text, int flags,
                                        UtilBlock<char>& out) {
     XmlSigner signer;
-    QX_TRY(openSigningKey(context, signer));
-    QX_TRY(internalPrepareXMLSigner(signer));
+    QX_TRY(openSigner(context, signer));
     DsigPtr document;
     QX_TRY(XmlDsig_NewDocument(kUpToNul, text, flags, outPtr(document)));
-
-    DsigPtr signature;
-    QX_TRY(XmlDsig_SignTemplateDigest(id, document.get(), signer.keyInfo.get(), signer.callbacks,
-                                      outPtr(signature)));
-    return copySignedXml(signature, out);
+    return signDigestedTemplate(signer, id, document, out);
 }
 
 int getXMLCodePage(const char* text) {

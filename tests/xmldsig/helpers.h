@@ -90,6 +90,8 @@ struct SignOptions {
     std::string directory = ".";
     const DsigCryptoCallbacks* callbacks = &kCrypto;
     const char* keyInfoId = nullptr;  ///< Of the KeyInfo that the signing operations write.
+    /// When set, it receives what XmlDsig_CheckTemplate says of the document before the operation runs on it.
+    int* checked = nullptr;
 };
 
 // These go the control's way: strip the DOCTYPE, run the engine, put the DOCTYPE back.

@@ -76,6 +76,53 @@ TEST(Signing, ReportsEachFaultOfATemplateBeforeItSigns) {
     }
 }
 
+// What the check refuses, signing refuses with the same code; what it lets pass signs as if unchecked.
+TEST(Signing, TheCheckBeforeSigningRefusesNothingThatSigns) {
+    const std::string good = over(reference("#p"));
+    const struct {
+        std::string text;
+        int checked;
+        int signedCode;
+    } cases[] = {
+        {good, 0, 0},
+        // The signer's KeyInfo takes the place of one that would not be read.
+        {over(reference("#p"), "<part Id=\"p\"/>",
+              "<ds:KeyInfo><ds:RetrievalMethod URI=\"#p\" Type=\"urn:unknown\"/></ds:KeyInfo>"),
+         0, 0},
+        // These need the data that the References name.
+        {over(reference("#missing")), 0, 5050},
+        {over(reference("missing.bin")), 0, 5902},
+        {over(reference("#S")), 0, 5004},
+        {replaced(good, "Id=\"S\"", "Id=\"T\""), 5050, 5050},
+        {replaced(replaced(good, "Id=\"S\"", ""), "<ds:SignatureValue/>", "<ds:SignatureValue Id=\"S\"/>"),
+         5050, 5050},
+        {over(reference("#p"), "<part Id=\"p\"/><ds:Signature xmlns:ds=\"" + kDsig + "\">pay</ds:Signature>"),
+         5080, 5080},
+        {over(reference("#p"), "<part Id=\"p\"/>", "<ds:Object/><ds:KeyInfo/>"), 5080, 5080},
+        {replaced(good, "<ds:DigestValue/>", ""), 5080, 5080},
+        {replaced(good, "<ds:SignatureValue/>", "<ds:SignatureValue xmlns:ds=\"urn:other\"/>"), 5080, 5080},
+        {replaced(good, kC14n, "http://www.w3.org/2001/10/xml-exc-c14n#"), 7717, 7717},
+        {replaced(good, "rsa-sha256", "ecdsa-sha256"), 7718, 7718},
+        {over(reference("#p", {}, kMore + "md5")), 7719, 7719},
+    };
+    for (const auto& [text, checked, signedCode] : cases) {
+        int check = -1;
+        const Outcome outcome = sign(text, {.checked = &check});
+        EXPECT_EQ(check, checked) << text;
+        EXPECT_EQ(outcome.code, signedCode) << text;
+        if (signedCode == kOk) {
+            EXPECT_EQ(outcome.xml, sign(text).xml);
+        }
+    }
+
+    const std::string digested = digestPhase(good).xml;
+    int check = -1;
+    EXPECT_EQ(signPhase(digested, {.checked = &check}).xml, signPhase(digested).xml);
+    EXPECT_EQ(check, kOk);
+    EXPECT_EQ(XmlDsig_CheckTemplate(nullptr, load(good).get()), kBadArgument);
+    EXPECT_EQ(XmlDsig_CheckTemplate("S", sourceOf(good).get()), kWrongHandleType);
+}
+
 TEST(Signing, FindsThePartsOfASignatureByTheirNamespace) {
     const std::string good = over(reference("#p"));
     const std::string unprefixedManifest = "<ds:Object><ds:Manifest Id=\"m\">" +

@@ -160,6 +160,14 @@ int XmlDsig_SignTemplateByResolver(const char* id, DsigHandle* document, int ref
     return onTemplate(document, given, out, dsigSignTemplateByResolver);
 }
 
+int XmlDsig_CheckTemplate(const char* id, DsigHandle* document) {
+    return quietly([&] {
+        const auto* loaded = handleAs<DsigDocument>(document);
+        if (!loaded) return kWrongHandleType;
+        return id ? dsigCheckTemplate(loaded->dom, id) : kBadArgument;
+    });
+}
+
 int XmlDsig_GetSignedXml(DsigHandle* context, const char** out) {
     return guarded([&] {
         clearOutputs(out);

@@ -65,6 +65,11 @@ int XmlDsig_SignTemplateByResolver(const char* id, DsigHandle* document, int ref
                                    DsigHandleArray objects, int sourceCount, DsigHandleArray sources,
                                    const DsigCryptoCallbacks* callbacks, DsigHandle** out);
 
+/// What XmlDsig_SignTemplate and XmlDsig_SignTemplateDigest, given a KeyInfo, would refuse the document for
+/// whatever their callbacks do: the Signature's Id, its grammar and algorithms, the document's other
+/// Signatures. It makes no digest, resolves no Reference, and leaves the document as it is.
+int XmlDsig_CheckTemplate(const char* id, DsigHandle* document);
+
 /// Lends the context's document as text, with CR LF line ends.
 int XmlDsig_GetSignedXml(DsigHandle* context, const char** out);
 

@@ -165,6 +165,43 @@ TEST_F(Xml, AnUnusableTemplateIsRefusedBeforeTheCardIsTouched) {
     EXPECT_EQ(pc.faults.calls(), 0);
 }
 
+// A PIN is neither asked for nor tried for a template that no card could make signable.
+TEST_F(Xml, ARefusedTemplateCostsNoLoginAndShowsNoDialog) {
+    const std::string good = Template{}.text();
+    const std::pair<std::string, int> cases[] = {
+        {"<filing>", 5080},
+        {Template{.furtherParts = "<ds:Signature xmlns:ds='" + kDsig + "'>pay 1000</ds:Signature>\n"}.text(),
+         5080},
+        {replaced(good, "<SignatureValue/>", "<SignatureValue/><SignatureValue/>"), 5080},
+        {replaced(good, "'sig'", "'other'"), 5050},
+        {replaced(good, "REC-xml-c14n-20010315", "xml-exc-c14n"), 7717},
+        {Template{.method = kMore + "ecdsa-sha256"}.text(), 7718},
+        {Template{.digest = kMore + "md5"}.text(), 7719},
+        {Template{.encoding = "ISO-8859-1"}.text(), 5080},
+    };
+    rig::writeFile(out, "old");
+    for (const auto& [text, code] : cases) {
+        SCOPED_TRACE(text);
+        const std::string path = file("in.xml", text);
+        const std::string digested = toBase64(text);
+        for (const char* pin : {kPin, ""}) {
+            SCOPED_TRACE(*pin ? "with the PIN" : "without a PIN");
+            EXPECT_EQ(page.code("VELA_XMLSignTemplate", pin, text, "sig", 0), code);
+            EXPECT_EQ(page.code("VELA_XMLSignTemplateFile", pin, path, "sig", 0), code);
+            EXPECT_EQ(page.code("VELA_XMLSignTemplateFile2File", pin, path, out, "sig", 0), code);
+            EXPECT_EQ(page.code("VELA_XMLSignTemplateDigest", pin, digested, "sig", 0), code);
+            EXPECT_EQ(page.code("VELA_XMLSignTemplateDigest2File", pin, digested, out, "sig", 0), code);
+        }
+        EXPECT_EQ(pc.faults.calls(), 0);
+    }
+    EXPECT_EQ(rig::readFile(out), "old");
+
+    expectGood(sign(Template{}));
+    EXPECT_EQ(page.code("VELA_XMLSignTemplateFile2File", kPin, file("in.xml", good), out, "sig", 0), 0);
+    expectGood(rig::readFile(out));
+    EXPECT_EQ(pc.faults.logins(), 2);
+}
+
 // The control writes the template in Big5 under any name but UTF-8's and GB2312's, so a parser that reads it
 // in the encoding that it names reads other characters unless it is ASCII.
 TEST_F(Xml, ATemplateThatWouldReadOtherwiseIsRefused) {

@@ -33,9 +33,19 @@ int readMethods(const xmlNode* signedInfo, const DsigSite& site, DsigSignatureCo
                          context.signatureMethod);
 }
 
-}  // namespace
+/// What becomes of the Signature's KeyInfo.
+enum class KeyInfoStep {
+    kAsContext,  ///< The context's is written in its place, or else it is read.
+    kLeft,       ///< Neither: a KeyInfo of the signer's will take its place later.
+};
 
-int dsigParseSignature(const DsigSite& site, ReadMode mode, DsigSignatureContext& context) {
+/// The Signature with the Id itself, the first of those the document lists or holds in them.
+xmlNode* signatureWithId(const DsigDomDocument& document, std::string_view id) {
+    return findInSignatures(document, id, isSignatureElement).element;
+}
+
+int parseSignature(const DsigSite& site, ReadMode mode, KeyInfoStep keyInfoStep,
+                   DsigSignatureContext& context) {
     context.site = site;
     context.id = dsigGetIdAttribute(site.signature);
     // Our readers take the first part of a name and pass over the rest, where a verifier refuses.
@@ -52,14 +62,22 @@ int dsigParseSignature(const DsigSite& site, ReadMode mode, DsigSignatureContext
     QX_TRY(dsigBuildReferences(addedReferences, signedInfo, site));
     QX_TRY(context.references.add(addedReferences.count(), addedReferences.array()));
 
-    QX_TRY(context.keyInfo ? dsigBuildKeyInfo(*context.keyInfo, site)
-                           : dsigReadKeyInfo(site, context.keyInfo));
+    if (keyInfoStep == KeyInfoStep::kAsContext) {
+        QX_TRY(context.keyInfo ? dsigBuildKeyInfo(*context.keyInfo, site)
+                               : dsigReadKeyInfo(site, context.keyInfo));
+    }
 
     const auto addedObjects = std::exchange(context.objects, {});
     QX_TRY(dsigReadObjects(site, context.objects));
     QX_TRY(dsigBuildObjects(addedObjects, site));
     QX_TRY(context.objects.add(addedObjects.count(), addedObjects.array()));
     return followsGrammar(site.signature) ? kOk : kXmlError;
+}
+
+}  // namespace
+
+int dsigParseSignature(const DsigSite& site, ReadMode mode, DsigSignatureContext& context) {
+    return parseSignature(site, mode, KeyInfoStep::kAsContext, context);
 }
 
 int dsigFindSignatureById(const DocumentPtr& document, std::string_view id, DsigSignatureContext& context) {
@@ -69,8 +87,16 @@ int dsigFindSignatureById(const DocumentPtr& document, std::string_view id, Dsig
 
 int dsigLocateSignature(const DocumentPtr& document, DsigSignatureContext& context) {
     if (!context.id) return kBadArgument;
-    xmlNode* signature = findInSignatures(*document, *context.id, isSignatureElement).element;
+    xmlNode* signature = signatureWithId(*document, *context.id);
     return signature ? dsigParseSignature({document, signature}, ReadMode::kTemplate, context) : kNotFound;
+}
+
+int dsigCheckTemplate(const DocumentPtr& document, std::string_view id) {
+    xmlNode* signature = signatureWithId(*document, id);
+    if (!signature) return kNotFound;
+    auto scratch = dsigAllocHandle<DsigSignatureContext>();
+    scratch->id = std::string{id};
+    return parseSignature({document, signature}, ReadMode::kTemplate, KeyInfoStep::kLeft, *scratch);
 }
 
 }  // namespace vela
