@@ -139,7 +139,12 @@ int QXVELA_XMLSignTemplateDigest(const char* id, const char* text, const Pin& pi
                                  UtilBlock<char>& out) {
     DsigPtr document;
     QX_TRY(XmlDsig_NewDocument(kUpToNul, text, flags, outPtr(document)));
-    QX_TRY(XmlDsig_CheckTemplate(id, document.get()));
+    // The digests that it will sign over are all there is to check: that asks for SignedInfo as it would be
+    // signed, which checks them too.
+    UtilBlock<char> signedInfo;
+    int length = 0;
+    QX_TRY(
+        XmlDsig_GetCanonicalSignedInfo(id, document.get(), &digestCallbacks(), outPtr(signedInfo), &length));
     QXXVELA_CONTEXT context;
     QX_TRY(QXVELA_SignInit(context, pin, flags));
     XmlSigner signer;

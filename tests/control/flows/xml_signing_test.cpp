@@ -60,11 +60,14 @@ TEST_F(XmlFlow, TwoPhasesGiveWhatOnePassGivesAndTheFirstNeedsNoReader) {
     EXPECT_STREQ(twoPhases.get(), onePass.get());
 }
 
+// Asked to keep it, the engine refuses a digest that does not hold, which it would otherwise make anew.
 TEST_F(XmlFlow, TheFlagsReachTheEngine) {
     const std::string stale = replaced(xmlTemplate(), "<DigestValue/>", "<DigestValue>AAAA</DigestValue>");
+    UtilBlock<char> kept;
+    EXPECT_EQ(signXml(stale, kept, kDsigKeepDigestValues), 5909);
     UtilBlock<char> xml;
-    ASSERT_EQ(signXml(stale, xml, kDsigKeepDigestValues), 0);
-    EXPECT_THAT(xml.get(), HasSubstr(">AAAA<"));
+    ASSERT_EQ(signXml(stale, xml), 0);
+    EXPECT_THAT(xml.get(), testing::Not(HasSubstr(">AAAA<")));
 }
 
 TEST_F(XmlFlow, FilesAreFoundInTheDirectoriesAsTheyWereBeforeTheDialog) {

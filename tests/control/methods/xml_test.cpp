@@ -84,10 +84,18 @@ TEST_F(Xml, TheTenMethodsGiveOneResult) {
     for (const auto& [method, source] : updates) EXPECT_EQ(page.text(method, source, "sig", 0), expected);
 }
 
+// A kept digest must hold: one that does not is refused, and one that does stays as it is.
 TEST_F(Xml, TheKeepFlagLeavesADigestValue) {
-    const std::string text = replaced(Template{}.text(), "<DigestValue/>", "<DigestValue>QUJD</DigestValue>");
-    EXPECT_THAT(page.text("VELA_XMLSignTemplate", kPin, text, "sig", 0x08000000), HasSubstr(">QUJD<"));
-    expectGood(page.text("VELA_XMLSignTemplate", kPin, text, "sig", 0));
+    const std::string stale =
+        replaced(Template{}.text(), "<DigestValue/>", "<DigestValue>QUJD</DigestValue>");
+    EXPECT_EQ(page.code("VELA_XMLSignTemplate", kPin, stale, "sig", 0x08000000), 5909);
+    const std::string digested =
+        fromBase64(page.text("VELA_XMLCalcTemplateDigest", Template{}.text(), "sig"));
+    const std::string kept = page.text("VELA_XMLSignTemplate", kPin, digested, "sig", 0x08000000);
+    expectGood(kept);
+    const auto at = digested.find("DigestValue>") + std::string_view{"DigestValue>"}.size();
+    EXPECT_THAT(kept, HasSubstr(digested.substr(at, digested.find('<', at) - at)));
+    expectGood(page.text("VELA_XMLSignTemplate", kPin, stale, "sig", 0));
 }
 
 TEST_F(Xml, EveryReferenceOfTheNamespaceIsDigestedWhateverItsPrefix) {
@@ -150,7 +158,7 @@ TEST_F(Xml, TheSecondPhaseRefusesATextChangedAfterTheFirst) {
     pc.faults.reset();
     EXPECT_EQ(page.code("VELA_XMLSignTemplateDigest", kPin, toBase64(altered), "sig", 0), 5909);
     EXPECT_EQ(pc.faults.calls("C_Sign"), 0);
-    EXPECT_EQ(pc.faults.calls("C_Login"), 1);
+    EXPECT_EQ(pc.faults.calls("C_Login"), 0);
     expectGood(page.text("VELA_XMLSignTemplateDigest", kPin, toBase64(digested), "sig", 0));
 }
 
