@@ -67,31 +67,31 @@ Outcome signedByEngine(const GeneratedTemplate& made, const SignOptions& options
     return signPhase(digested.xml, keeping);
 }
 
-/// The SignatureValue of the Signature with the Id spoilt as base64, or kept as base64 with white space in
-/// it.
+/// The text of the first element of this name in the Signature with the Id, spoilt as base64, or kept as
+/// base64 with white space in it.
 struct Tampered {
     std::string xml;
-    bool staysValid;
+    bool staysBase64;
 };
 
-std::optional<Tampered> tamperedSignatureValue(const std::string& xml, std::uint32_t how) {
+std::optional<Tampered> tampered(const std::string& xml, std::string_view element, std::uint32_t how) {
     const auto signature = xml.find(" Id=\"S\"");
-    const auto tag = xml.find("SignatureValue", signature);
+    const auto tag = xml.find(element, signature);
     const auto start = xml.find('>', tag) + 1;
     const auto end = xml.find('<', start);
     if (signature == xml.npos || tag == xml.npos || end == xml.npos || end - start < 8) return std::nullopt;
     std::string value = xml.substr(start, end - start);
     const auto middle = value.size() / 2;
-    bool staysValid = false;
+    bool staysBase64 = false;
     switch (how % 6) {
         case 0: value += value.ends_with('=') ? "AAAA" : "=AAAA"; break;
         case 1: value.erase(value.find_last_not_of('=') + 1); break;
         case 2: value.insert(middle, "!"); break;
         case 3: value.insert(0, "*"); break;
         case 4: value += "="; break;
-        default: value.insert(middle, "\n "); staysValid = true;
+        default: value.insert(middle, "\n "); staysBase64 = true;
     }
-    return Tampered{std::string{xml}.replace(start, end - start, value), staysValid};
+    return Tampered{std::string{xml}.replace(start, end - start, value), staysBase64};
 }
 
 /// The other way: what xmlsec1 signs, our verifier accepts until it is altered.
@@ -139,8 +139,12 @@ Verdict judgeOurs(const GeneratedTemplate& made, const rig::TempDir& folder) {
         return fault("our verifier refuses it with " + std::to_string(code), ours.xml);
     if (const int code = verify(altered, options); code != kDigestMismatch)
         return fault("our verifier answers " + std::to_string(code) + " once it is altered", altered);
-    const auto tampered = tamperedSignatureValue(ours.xml, made.tampering);
-    const bool acceptsTampered = tampered && verify(tampered->xml, options) == kOk;
+    // A DigestValue that is not base64 fails, whatever the SignatureValue says of SignedInfo.
+    if (const auto digest = tampered(ours.xml, "DigestValue>", made.tampering / 6);
+        digest && !digest->staysBase64 && verify(digest->xml, options) == kOk)
+        return fault("our verifier accepts a spoilt DigestValue", digest->xml);
+    const auto value = tampered(ours.xml, "SignatureValue>", made.tampering);
+    const bool acceptsTampered = value && verify(value->xml, options) == kOk;
     // xmlsec1 learns Ids by the element's name, and refuses a document where two have the same.
     if (holdsEntityReference(ours.xml) || made.holds(kIdOfTwo)) return verdict;
     verdict.byXmlsec = true;
@@ -148,12 +152,12 @@ Verdict judgeOurs(const GeneratedTemplate& made, const rig::TempDir& folder) {
         return fault("xmlsec1 rejects it", accepted.message());
     if (xmlsecAccepts(altered, folder)) return fault("xmlsec1 accepts it once it is altered", altered);
     // The verifier reads a SignatureValue as strictly as xmlsec1 does, white space aside.
-    if (tampered && acceptsTampered != tampered->staysValid &&
-        static_cast<bool>(xmlsecAccepts(tampered->xml, folder)) == tampered->staysValid) {
+    if (value && acceptsTampered != value->staysBase64 &&
+        static_cast<bool>(xmlsecAccepts(value->xml, folder)) == value->staysBase64) {
         verdict.wronglyAccepted = acceptsTampered;
         return fault(acceptsTampered ? "our verifier accepts a spoilt SignatureValue"
                                      : "our verifier refuses a SignatureValue with white space",
-                     tampered->xml);
+                     value->xml);
     }
     return verdict;
 }
