@@ -104,7 +104,9 @@ Verdict judgeTheirs(const GeneratedTemplate& made, const rig::TempDir& folder) {
         return verdict;
     }
     const int code = verify(theirs, {.directory = folder.path()});
-    if (code != kOk && std::ranges::find(made.outcomes, code) == made.outcomes.end())
+    // xmlsec1 digests in the order of the References, and so signs a few that it cannot verify itself.
+    if (code != kOk && std::ranges::find(made.outcomes, code) == made.outcomes.end() &&
+        xmlsecAccepts(theirs, folder))
         verdict.fault =
             "our verifier refuses what xmlsec1 signed with " + std::to_string(code) + "\n" + theirs;
     const std::string altered = std::string{theirs}.replace(at, std::strlen(kSignedWord), kAlteredWord);
@@ -241,7 +243,7 @@ TEST(GeneratedTemplates, AreTheSameOnEveryPlatform) {
     std::array<std::uint8_t, SHA256_DIGEST_LENGTH> digest{};
     SHA256(bytesOf(all).data(), all.size(), digest.data());
     // It changes with the generator, and only so.
-    EXPECT_EQ(hexEncode(digest), "1987A06F6A3224397989C69E67F82807245AA31D9CC5D82A37391BDB7780FBC3");
+    EXPECT_EQ(hexEncode(digest), "5C84D9A459A7DDCB839F3006586B6FEAA6E9888CFC806C28C72C649AB599BF30");
 }
 
 }  // namespace

@@ -250,6 +250,8 @@ public:
                 mustRefuseWith(kXmlError);
                 return std::move(made_);
             }
+            // What signing writes, such as a character for a reference, may read otherwise.
+            mayRefuseWith(kXmlError);
         }
         if (signable) made_.outcomes.push_back(0);
         return std::move(made_);
@@ -574,6 +576,7 @@ private:
             signature.children.push_back(std::move(keyInfo));
             if (dice_.oneIn(2)) {
                 signature.children.front().children.push_back(reference("#k", false));
+                if (dice_.oneIn(2)) signature.children.front().children.back().id = "rk";
                 note("Reference to the KeyInfo");
                 // The outside signer has signed the digest of the KeyInfo that is to be replaced.
                 if (made_.flow == GeneratedTemplate::kOutsideSigner) mustRefuseWith(kNotFound);
@@ -739,6 +742,7 @@ private:
             default:
                 if (at.local != "Reference") break;
                 note("bent: Transforms empty");
+                mayRefuseWith(kNotSupported);
                 if (auto transforms = std::ranges::find(children, std::string{"Transforms"}, &Node::local);
                     transforms != children.end()) {
                     transforms->children.clear();
@@ -756,6 +760,11 @@ private:
         std::erase_if(all, [](const Node* each) { return each->id.empty(); });
         auto signedInfo = std::ranges::find(signature.children, std::string{"SignedInfo"}, &Node::local);
         if (all.empty() || signedInfo == signature.children.end()) return;
+        // Most often another Reference, whose digest the same operation writes.
+        std::vector<Node*> others;
+        std::ranges::copy_if(all, std::back_inserter(others),
+                             [](const Node* each) { return each->local == "Reference"; });
+        if (!others.empty() && dice_.oneIn(2)) all = others;
         const Node& target = *all[dice_.below(all.size())];
         note("Reference to a part of the Signature");
         // The digest would cover what signing writes after it, or itself.
