@@ -12,6 +12,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "support/hex.h"
 #include "xmldsig/generator.h"
@@ -234,6 +235,53 @@ TEST(GeneratedTemplates, WhatIsSignedVerifiesUntilItsTextIsAltered) {
     std::cout << "From seed " << first << ": ";
     tally.print(std::cout);
     EXPECT_EQ(tally.faults, 0);
+}
+
+// The first seeds already draw every part of the grammar, every way of bending it, and every rule that a
+// mend must keep to; the long runs draw them many times over.
+TEST(GeneratedTemplates, DrawWhatTheJudgeIsToSee) {
+    std::set<std::string> drawn;
+    for (std::uint32_t seed = 1; seed <= 2000; ++seed) {
+        for (const std::string& kind : generateTemplate(seed, Drawing::kKindsOnly).kinds) drawn.insert(kind);
+    }
+    std::vector<std::string> expected = {"one pass",
+                                         "two phases",
+                                         "outside signer",
+                                         "kept digests",
+                                         "DigestValues filled",
+                                         "look-alike Signatures",
+                                         "the signed word in a look-alike",
+                                         "elements named Signature",
+                                         "Id by Id",
+                                         "Id by id",
+                                         "Id by ID",
+                                         "Id by xml:id",
+                                         "Id by ref",
+                                         "an Id of two elements",
+                                         "Manifest",
+                                         "SignatureProperties",
+                                         "URI \"#o\" of an Object",
+                                         "Reference to the KeyInfo",
+                                         "Reference to a part of the Signature",
+                                         "Reference to what signing writes last",
+                                         "Reference with another prefix",
+                                         "outside the grammar",
+                                         "another encoding, ASCII only",
+                                         "another encoding, bytes above 0x7F",
+                                         "Big5",
+                                         "GB2312",
+                                         "UTF-8"};
+    for (const char* bent : {"a foreign element", "an unknown element", "text", "a part doubled",
+                             "a part missing", "an Id", "another prefix", "Transforms empty"})
+        expected.push_back(std::string{"bent: "} + bent);
+    for (const char* element :
+         {"Signature", "SignedInfo", "CanonicalizationMethod", "SignatureMethod", "Reference", "Transforms",
+          "Transform", "DigestMethod", "DigestValue", "SignatureValue", "KeyInfo", "Object", "Manifest"})
+        expected.push_back(std::string{"bent in "} + element);
+    for (const char* encoding :
+         {"ISO-8859-1", "windows-1252", "Shift_JIS", "EUC-KR", "GBK", "x-unknown-8bit"})
+        expected.push_back(encoding);
+    for (const std::string& kind : expected) EXPECT_TRUE(drawn.contains(kind)) << kind;
 }
 
 // A seed names the same template on every platform, so that a failure can be replayed anywhere.

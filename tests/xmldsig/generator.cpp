@@ -211,7 +211,8 @@ Fit fitOf(const Node& node) {
 
 class Generator {
 public:
-    explicit Generator(std::uint32_t seed) : dice_(seed), encoding_(drawEncoding(dice_)) {
+    Generator(std::uint32_t seed, bool convert)
+        : dice_(seed), encoding_(drawEncoding(dice_)), convert_(convert) {
         made_.seed = seed;
     }
 
@@ -231,9 +232,12 @@ public:
         made_.text = prolog();
         made_.text += serialized(*root_);
         made_.text += epilog();
+        // Every character above 0x7F stays so in the encodings that are drawn.
+        const bool ascii = made_.text.find(kInvalidByte) == made_.text.npos &&
+                           std::ranges::all_of(made_.text, [](char each) { return (each & 0x80) == 0; });
         if (encoding_.name) {
             made_.text = declaration(encoding_.name) + made_.text;
-            if (encoding_.converter && std::string_view{encoding_.converter} != "UTF-8")
+            if (encoding_.converter && std::string_view{encoding_.converter} != "UTF-8" && convert_)
                 made_.text = inEncoding(made_.text, encoding_.converter);
             note(encoding_.name);
         }
@@ -244,7 +248,6 @@ public:
         if (encoding_.readAsAnother) {
             // Any byte above 0x7F reads otherwise under the name than the engine would read it, and a name
             // that a parser does not know cannot be read at all.
-            const bool ascii = std::ranges::all_of(made_.text, [](char each) { return (each & 0x80) == 0; });
             note(ascii ? "another encoding, ASCII only" : "another encoding, bytes above 0x7F");
             if (!ascii || !encoding_.converter) {
                 mustRefuseWith(kXmlError);
@@ -686,6 +689,7 @@ private:
         std::vector<Node*> all;
         collectElements(signature, all);
         Node& at = *all[dice_.below(all.size())];
+        note("bent in " + at.local);
         auto& children = at.children;
         const auto anywhere = [&] {
             return children.begin() + static_cast<long>(dice_.below(children.size() + 1));
@@ -908,6 +912,7 @@ private:
 
     Dice dice_;
     Encoding encoding_;
+    bool convert_;
     GeneratedTemplate made_{};
     std::unique_ptr<Element> root_;
     std::vector<Element*> targets_;
@@ -930,8 +935,8 @@ private:
 
 }  // namespace
 
-GeneratedTemplate generateTemplate(std::uint32_t seed) {
-    return Generator{seed}.make();
+GeneratedTemplate generateTemplate(std::uint32_t seed, Drawing drawing) {
+    return Generator{seed, drawing == Drawing::kText}.make();
 }
 
 }  // namespace vela::xmltest

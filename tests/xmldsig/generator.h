@@ -38,7 +38,12 @@ struct GeneratedTemplate {
     bool holds(std::string_view kind) const { return std::ranges::find(kinds, kind) != kinds.end(); }
 };
 
+enum class Drawing {
+    kText,
+    kKindsOnly,  ///< The text is left in UTF-8, which is quicker.
+};
+
 /// The same seed gives the same template, on every platform.
-GeneratedTemplate generateTemplate(std::uint32_t seed);
+GeneratedTemplate generateTemplate(std::uint32_t seed, Drawing drawing = Drawing::kText);
 
 }  // namespace vela::xmltest
