@@ -115,22 +115,32 @@ struct ContentModel {
 };
 
 const ContentModel kGrammar[] = {
+    // element, parts, others, takesId, takesText, inAnyOrder
     {"Signature",
      {{"SignedInfo", 1, 1}, {"SignatureValue", 1, 1}, {"KeyInfo", 0, 1}, {"Object", 0, kMany}},
      Others::kNone,
-     true},
+     true,
+     false,
+     false},
     {"SignedInfo",
      {{"CanonicalizationMethod", 1, 1}, {"SignatureMethod", 1, 1}, {"Reference", 1, kMany}},
      Others::kNone,
-     true},
-    {"CanonicalizationMethod", {}, Others::kAny, false, true},
-    {"SignatureMethod", {{"HMACOutputLength", 0, 1}}, Others::kOtherNamespaces, false, true},
-    {"Reference", {{"Transforms", 0, 1}, {"DigestMethod", 1, 1}, {"DigestValue", 1, 1}}, Others::kNone, true},
-    {"Transforms", {{"Transform", 1, kMany}}},
-    {"Transform", {{"XPath", 0, kMany}}, Others::kOtherNamespaces, false, true},
-    {"DigestMethod", {}, Others::kOtherNamespaces, false, true},
-    {"DigestValue", {}, Others::kNone, false, true},
-    {"SignatureValue", {}, Others::kNone, true, true},
+     true,
+     false,
+     false},
+    {"CanonicalizationMethod", {}, Others::kAny, false, true, false},
+    {"SignatureMethod", {{"HMACOutputLength", 0, 1}}, Others::kOtherNamespaces, false, true, false},
+    {"Reference",
+     {{"Transforms", 0, 1}, {"DigestMethod", 1, 1}, {"DigestValue", 1, 1}},
+     Others::kNone,
+     true,
+     false,
+     false},
+    {"Transforms", {{"Transform", 1, kMany}}, Others::kNone, false, false, false},
+    {"Transform", {{"XPath", 0, kMany}}, Others::kOtherNamespaces, false, true, false},
+    {"DigestMethod", {}, Others::kOtherNamespaces, false, true, false},
+    {"DigestValue", {}, Others::kNone, false, true, false},
+    {"SignatureValue", {}, Others::kNone, true, true, false},
     {"KeyInfo",
      {{"KeyName", 0, kMany},
       {"KeyValue", 0, kMany},
@@ -143,10 +153,10 @@ const ContentModel kGrammar[] = {
      true,
      true,
      true},
-    {"Object", {}, Others::kAny, true, true},
-    {"Manifest", {{"Reference", 1, kMany}}, Others::kNone, true},
-    {"SignatureProperties", {{"SignatureProperty", 1, kMany}}, Others::kNone, true},
-    {"SignatureProperty", {}, Others::kOtherNamespaces, true, true},
+    {"Object", {}, Others::kAny, true, true, false},
+    {"Manifest", {{"Reference", 1, kMany}}, Others::kNone, true, false, false},
+    {"SignatureProperties", {{"SignatureProperty", 1, kMany}}, Others::kNone, true, false, false},
+    {"SignatureProperty", {}, Others::kOtherNamespaces, true, true, false},
 };
 
 const ContentModel* modelOf(std::string_view element) {
@@ -167,11 +177,16 @@ struct Node {
 };
 
 Node dsigElement(const std::string& local) {
-    return {.kind = Node::kElement, .local = local};
+    Node made;
+    made.local = local;
+    return made;
 }
 
 Node markup(Node::Kind kind, const std::string& text) {
-    return {.kind = kind, .markup = text};
+    Node made;
+    made.kind = kind;
+    made.markup = text;
+    return made;
 }
 
 /// What the grammar says of a Signature: the engine must sign it, may refuse it, or must refuse it.
