@@ -716,11 +716,15 @@ private:
         switch (dice_.below(8)) {
             case 0:
                 note("bent: a foreign element");
-                children.insert(
-                    anywhere(),
-                    markup(Node::kForeign,
-                           dice_.oneIn(2) ? "<f:x xmlns:f=\"urn:f\">w</f:x>"
+                {
+                    // One draw after another, as the arguments of a call may be evaluated in any order.
+                    const auto where = anywhere();
+                    children.insert(
+                        where, markup(Node::kForeign,
+                                      dice_.oneIn(2)
+                                          ? "<f:x xmlns:f=\"urn:f\">w</f:x>"
                                           : "<f:Transform xmlns:f=\"urn:f\" Algorithm=\"" + kC14n + "\"/>"));
+                }
                 break;
             case 1:
                 note("bent: an unknown element");
