@@ -713,7 +713,7 @@ private:
         for (std::size_t i = 0; i < children.size(); ++i) {
             if (children[i].kind == Node::kElement) elements.push_back(i);
         }
-        switch (dice_.below(8)) {
+        switch (dice_.below(9)) {
             case 0:
                 note("bent: a foreign element");
                 {
@@ -762,6 +762,13 @@ private:
                 note("bent: another prefix");
                 at.otherPrefix = dsig_.empty() ? "dsig" : dice_.anyOf({"", "dsig"});
                 break;
+            case 8: {
+                // Any element of the grammar, empty, at any place.
+                const std::string part{dice_.anyOf(std::span{kGrammar}).element};
+                note("bent: a part out of place");
+                children.insert(anywhere(), dsigElement(part));
+                break;
+            }
             default:
                 if (at.local != "Reference") break;
                 note("bent: Transforms empty");
