@@ -534,10 +534,12 @@ private:
     Element& anyIdentified(const std::vector<Element*>& identified) {
         Element& target = *identified[dice_.below(identified.size())];
         note(std::string{"Id by "} + target.idRule);
-        // A fragment names the one element that has the Id under any rule; a DTD's own may stay unread.
+        // A fragment names the one element that has the Id under any rule. Only Id and id must be read: not
+        // every verifier reads ID, xml:id or the DTD.
         if (std::ranges::find(doubled_, target.id) != doubled_.end()) mustRefuseWith(kNotFound);
-        if (std::string_view{target.idRule} == "ref" || std::string_view{target.idRule} == "xml:id")
-            mayRefuseWith(kNotFound);
+        for (std::string_view rule : {"ID", "xml:id", "ref"}) {
+            if (target.idRule == rule) mayRefuseWith(kNotFound);
+        }
         return target;
     }
 
