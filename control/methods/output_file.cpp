@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "support/hex.h"
 #include "support/input_file.h"
@@ -56,21 +57,31 @@ bool writeAll(HANDLE file, ByteView bytes) {
     return GetFileType(file) != FILE_TYPE_DISK || FlushFileBuffers(file);
 }
 
-enum class Draft { kRenamed, kRefused, kNotWritten };
+/// Whether a draft that could not be made or put in place was refused for rights or for sharing, so that the
+/// file itself may still be written. Anything else, such as a full volume or a spent quota, is not helped by
+/// writing the file in place, which would first throw its content away.
+bool refusedForRights(DWORD error) {
+    constexpr DWORD kRefusals[] = {ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION,
+                                   ERROR_NETWORK_ACCESS_DENIED};
+    return std::ranges::find(kRefusals, error) != std::end(kRefusals);
+}
+
+enum class Draft { kRenamed, kRefused, kFailed };
 
 /// Writes a draft beside the target and renames it over the target, which is thus never seen half written.
-/// No draft stays after kRefused, when the folder takes no new file or the target cannot be replaced, nor
-/// after kNotWritten.
+/// kRefused when the folder takes no new file or the target cannot be replaced for rights or sharing,
+/// kFailed for any other failure; no draft stays after either.
 Draft writeThroughDraft(const std::wstring& path, ByteView bytes, Bytes& permissions) {
     const std::wstring draftPath = draftPathFor(path);
     FilePtr draft = openForWriting(draftPath, CREATE_NEW, permissions.empty() ? nullptr : permissions.data());
-    if (!draft) return Draft::kRefused;
+    if (!draft) return refusedForRights(GetLastError()) ? Draft::kRefused : Draft::kFailed;
     const bool written = writeAll(draft.get(), bytes);
     draft.reset();
     if (written && MoveFileExW(draftPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
         return Draft::kRenamed;
+    const bool refused = written && refusedForRights(GetLastError());
     DeleteFileW(draftPath.c_str());
-    return written ? Draft::kRefused : Draft::kNotWritten;
+    return refused ? Draft::kRefused : Draft::kFailed;
 }
 
 bool writeInPlace(const std::wstring& path, ByteView bytes) {

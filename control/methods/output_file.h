@@ -11,9 +11,10 @@ namespace vela {
 inline constexpr VelaResultCode kFileNotWritten = 5903;
 
 /// Creates the file or replaces it, keeping its permissions: through a draft beside it, which is renamed over
-/// it, so that after kFileNotWritten it is as it was. Where the folder takes no draft or the file cannot be
-/// replaced, and for a device, the file is written in place, and a failure of the writing can cut it short.
-/// kFileNotWritten when it cannot be opened for writing.
+/// it, so that after kFileNotWritten it is as it was. Only where the folder takes no draft or the file cannot
+/// be replaced for lack of rights or for sharing, and for a device, is the file written in place, and then a
+/// failure of the writing (kFileNotWritten) can leave it empty or cut short. A full volume or a spent quota
+/// gives kFileNotWritten with the file as it was.
 int writeOutputFile(const std::wstring& path, ByteView bytes);
 
 }  // namespace vela

@@ -1,6 +1,8 @@
 #include "control/module/registration.h"
 
+#include <cwchar>
 #include <iterator>
+#include <span>
 #include <string>
 
 #include "control/methods/module_file.h"
@@ -40,32 +42,76 @@ HRESULT runScripts(Registrar action) {
     return S_OK;
 }
 
+/// The key that files the library for one language on one platform, as the system names it.
+std::wstring libraryKey(const TLIBATTR& library, LCID locale) {
+    wchar_t version[32];
+    swprintf(version, std::size(version), L"\\%x.%x\\%lx\\", library.wMajorVerNum, library.wMinorVerNum,
+             locale);
+    return L"TypeLib\\" + textOfGuid(library.guid) + version +
+           (library.syskind == SYS_WIN64 ? L"win64" : L"win32");
+}
+
+bool exists(const std::wstring& key) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+    RegCloseKey(opened);
+    return true;
+}
+
+/// Files the library, which the system registers under its own language only, as language-neutral, where
+/// clients of every language find it. The key of its own language goes, as an earlier version also left it.
+HRESULT fileAsNeutral(const TLIBATTR& library, const std::wstring& path) {
+    const std::wstring neutral = libraryKey(library, LANG_NEUTRAL);
+    const auto size = static_cast<DWORD>(std::span(path.c_str(), path.size() + 1).size_bytes());
+    RETURN_IF_FAILED(HRESULT_FROM_WIN32(
+        RegSetKeyValueW(HKEY_CLASSES_ROOT, neutral.c_str(), nullptr, REG_SZ, path.c_str(), size)));
+    if (library.lcid == LANG_NEUTRAL) return S_OK;
+    std::wstring own = libraryKey(library, library.lcid);
+    RegDeleteKeyW(HKEY_CLASSES_ROOT, own.c_str());
+    RegDeleteKeyW(HKEY_CLASSES_ROOT, own.erase(own.find_last_of(L'\\')).c_str());
+    return S_OK;
+}
+
+/// Under the neutral language, and under the library's own, where an earlier version filed it.
 HRESULT unregisterTypeLibrary(const TLIBATTR& library) {
-    const auto& [id, locale, system, major, minor, flags] = library;
-    BSTR path = nullptr;
-    if (FAILED(QueryPathOfRegTypeLib(id, major, minor, locale, &path))) return S_OK;
-    SysFreeString(path);
-    return UnRegisterTypeLib(id, major, minor, locale, system);
+    HRESULT result = S_OK;
+    for (const LCID locale : {LCID{LANG_NEUTRAL}, library.lcid})
+        if (exists(libraryKey(library, locale))) {
+            const HRESULT removed = UnRegisterTypeLib(library.guid, library.wMajorVerNum,
+                                                      library.wMinorVerNum, locale, library.syskind);
+            if (SUCCEEDED(result)) result = removed;
+        }
+    return result;
+}
+
+/// Runs `use` on the library in this DLL and its attributes.
+template <typename Use>
+HRESULT withLibrary(Use use) {
+    ComPtr<ITypeLib> library;
+    RETURN_IF_FAILED(loadTypeLibrary(&library));
+    TLIBATTR* attributes = nullptr;
+    RETURN_IF_FAILED(library->GetLibAttr(&attributes));
+    const HRESULT result = use(library.Get(), *attributes);
+    library->ReleaseTLibAttr(attributes);
+    return result;
 }
 
 }  // namespace
 
 HRESULT registerServer() {
-    ComPtr<ITypeLib> library;
-    RETURN_IF_FAILED(loadTypeLibrary(&library));
-    RETURN_IF_FAILED(runScripts(Registrar::kWrite));
-    return RegisterTypeLib(library.Get(), modulePath(thisModule()).data(), nullptr);
+    return withLibrary([](ITypeLib* library, const TLIBATTR& attributes) {
+        RETURN_IF_FAILED(runScripts(Registrar::kWrite));
+        std::wstring path = modulePath(thisModule());
+        RETURN_IF_FAILED(RegisterTypeLib(library, path.data(), nullptr));
+        return fileAsNeutral(attributes, path);
+    });
 }
 
 HRESULT unregisterServer() {
-    ComPtr<ITypeLib> library;
-    RETURN_IF_FAILED(loadTypeLibrary(&library));
-    RETURN_IF_FAILED(runScripts(Registrar::kRemove));
-    TLIBATTR* attributes = nullptr;
-    RETURN_IF_FAILED(library->GetLibAttr(&attributes));
-    const HRESULT result = unregisterTypeLibrary(*attributes);
-    library->ReleaseTLibAttr(attributes);
-    return result;
+    return withLibrary([](ITypeLib*, const TLIBATTR& attributes) {
+        RETURN_IF_FAILED(runScripts(Registrar::kRemove));
+        return unregisterTypeLibrary(attributes);
+    });
 }
 
 }  // namespace vela

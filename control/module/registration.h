@@ -5,9 +5,11 @@
 
 namespace vela {
 
+/// Files the type library as language-neutral, where clients of every language find it.
 HRESULT registerServer();
 
-/// Also succeeds when the control is not registered.
+/// Also removes the type library's key of its own language, which an earlier version wrote. Also succeeds
+/// when the control is not registered.
 HRESULT unregisterServer();
 
 }  // namespace vela

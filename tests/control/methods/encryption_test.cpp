@@ -1,3 +1,6 @@
+#include <cstdint>
+#include <stdexcept>
+
 #include "control/methods/helpers.h"
 #include "control/methods/output_file.h"
 #include "rig/host.h"
@@ -87,6 +90,115 @@ TEST_F(OutputFile, AFailureLeavesTheOldFileAndNoOther) {
         EXPECT_EQ(write(unusable), 5903) << unusable;
     EXPECT_EQ(rig::readFile(path), "old");
     EXPECT_EQ(listing(), "out\n");
+}
+
+/// While it lives, this program's calls of one function of the system go to a stand-in.
+class Replaced {
+public:
+    Replaced(const void* function, const void* standIn) : slot_(slotOf(function)) { put(standIn); }
+    ~Replaced() { put(original_); }
+    Replaced(const Replaced&) = delete;
+    Replaced& operator=(const Replaced&) = delete;
+
+private:
+    /// The entry of the import table that holds the function.
+    static const void** slotOf(const void* function) {
+        const auto base = reinterpret_cast<const std::uint8_t*>(GetModuleHandleW(nullptr));
+        const auto& headers = *reinterpret_cast<const IMAGE_NT_HEADERS*>(
+            base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+        const auto& imports = headers.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        for (auto library = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+             library->Name; ++library)
+            for (auto entry =
+                     reinterpret_cast<const void**>(const_cast<std::uint8_t*>(base) + library->FirstThunk);
+                 *entry; ++entry)
+                if (*entry == function) return entry;
+        throw std::runtime_error("this program does not import the function");
+    }
+
+    void put(const void* function) {
+        DWORD protection = 0;
+        VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &protection);
+        *slot_ = function;
+        VirtualProtect(slot_, sizeof *slot_, protection, &protection);
+    }
+
+    const void** slot_;
+    const void* original_ = *slot_;
+};
+
+DWORD injected = 0;
+// Taken from the import table before a test changes it.
+decltype(&CreateFileW) systemCreateFile = nullptr;
+
+/// Makes no new file, which only a draft is.
+HANDLE WINAPI createNoNewFile(LPCWSTR path, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
+                              DWORD disposition, DWORD flags, HANDLE pattern) {
+    if (disposition != CREATE_NEW)
+        return systemCreateFile(path, access, sharing, security, disposition, flags, pattern);
+    SetLastError(injected);
+    return INVALID_HANDLE_VALUE;
+}
+
+BOOL WINAPI moveNothing(LPCWSTR, LPCWSTR, DWORD) {
+    SetLastError(injected);
+    return FALSE;
+}
+
+TEST_F(OutputFile, IsWrittenInPlaceOnlyWhereTheDraftIsRefusedForRightsOrSharing) {
+    const struct {
+        DWORD error;
+        int code;
+        const char* left;
+    } cases[] = {
+        {ERROR_ACCESS_DENIED, 0, "new"},       {ERROR_SHARING_VIOLATION, 0, "new"},
+        {ERROR_DISK_FULL, 5903, "old"},        {ERROR_HANDLE_DISK_FULL, 5903, "old"},
+        {ERROR_NOT_ENOUGH_QUOTA, 5903, "old"}, {ERROR_FILE_EXISTS, 5903, "old"},
+    };
+    systemCreateFile = &CreateFileW;
+    const auto address = [](auto function) { return reinterpret_cast<const void*>(function); };
+    const struct {
+        const void* function;
+        const void* standIn;
+        const char* step;
+    } steps[] = {{address(systemCreateFile), address(&createNoNewFile), "making the draft"},
+                 {address(&MoveFileExW), address(&moveNothing), "renaming it"}};
+    for (const auto& [function, standIn, step] : steps) {
+        const Replaced replaced{function, standIn};
+        for (const auto& [error, code, left] : cases) {
+            rig::writeFile(path, "old");
+            injected = error;
+            EXPECT_EQ(write(path), code) << step << ": " << error;
+            EXPECT_EQ(rig::readFile(path), left) << step << ": " << error;
+            EXPECT_EQ(listing(), "out\n") << step << ": " << error;
+        }
+    }
+}
+
+TEST_F(OutputFile, AFullVolumeLeavesTheOldFileWhole) {
+    const std::string volume = dir / "volume";
+    const std::string target = volume + "/target.xml";
+    const rig::CommandResult mounted =
+        rig::run("mkdir " + volume + " && mount -t tmpfs -o size=64k,nr_inodes=8 vela " + volume);
+    const struct Unmount {
+        ~Unmount() { rig::run("umount " + volume); }
+        const std::string& volume;
+    } unmount{volume};
+    if (mounted.status != 0) GTEST_SKIP() << "no small volume can be mounted here: " << mounted.output;
+
+    const std::string newText(3 * 4096, 'n');
+    // Every block taken, and every inode too or all but one.
+    for (const bool inodeLeft : {false, true}) {
+        rig::run("cd " + volume +
+                 " && rm -f * && printf OLD-FILE-CONTENT > target.xml && "
+                 "cat /dev/zero > fill 2>/dev/null; i=0; while touch $i 2>/dev/null; do i=$((i+1)); done; " +
+                 (inodeLeft ? "rm 0" : "true"));
+        ASSERT_EQ(rig::run("cd " + volume + " && touch probe").status == 0, inodeLeft);
+        if (inodeLeft) rig::run("rm " + volume + "/probe");
+        EXPECT_EQ(writeOutputFile(rig::widen(target), bytesOf(newText)), 5903) << inodeLeft;
+        EXPECT_EQ(rig::readFile(target), "OLD-FILE-CONTENT") << inodeLeft;
+        EXPECT_EQ(rig::run("ls " + volume + " | grep -c tmp").output, "0\n") << inodeLeft;
+    }
 }
 
 TEST_F(OutputFile, IsWrittenInPlaceWhereNoDraftCanReplaceIt) {
