@@ -176,10 +176,17 @@ bool isWithinRealSignature(const xmlNode* node) {
     return false;
 }
 
-/// An element of the namespace named Signature that is not one, which neither signing nor verifying passes.
+/// An element of the namespace named Signature that is not one, outside every real one, which neither signing
+/// nor verifying passes: what it holds would be left out of the empty URI's data.
 bool holdsLookAlike(const xmlNode* root) {
-    for (const xmlNode* node = root; node; node = nextNode(node, root)) {
-        if (isDsig(node, "Signature") && !isRealSignature(node)) return true;
+    for (const xmlNode* node = root; node;) {
+        if (!isDsig(node, "Signature")) {
+            node = nextNode(node, root);
+        } else if (isRealSignature(node)) {
+            node = nextNodeOutside(node, root);
+        } else {
+            return true;
+        }
     }
     return false;
 }

@@ -112,10 +112,11 @@ struct ContentModel {
     bool takesId = false;
     bool takesText = false;  ///< Text beyond white space among the parts.
     bool inAnyOrder = false;
+    std::string_view requiredAttribute = {};
 };
 
 const ContentModel kGrammar[] = {
-    // element, parts, others, takesId, takesText, inAnyOrder
+    // element, parts, others, takesId, takesText, inAnyOrder, requiredAttribute
     {"Signature",
      {{"SignedInfo", 1, 1}, {"SignatureValue", 1, 1}, {"KeyInfo", 0, 1}, {"Object", 0, kMany}},
      Others::kNone,
@@ -128,8 +129,14 @@ const ContentModel kGrammar[] = {
      true,
      false,
      false},
-    {"CanonicalizationMethod", {}, Others::kAny, false, true, false},
-    {"SignatureMethod", {{"HMACOutputLength", 0, 1}}, Others::kOtherNamespaces, false, true, false},
+    {"CanonicalizationMethod", {}, Others::kAny, false, true, false, "Algorithm"},
+    {"SignatureMethod",
+     {{"HMACOutputLength", 0, 1}},
+     Others::kOtherNamespaces,
+     false,
+     true,
+     false,
+     "Algorithm"},
     {"Reference",
      {{"Transforms", 0, 1}, {"DigestMethod", 1, 1}, {"DigestValue", 1, 1}},
      Others::kNone,
@@ -137,8 +144,8 @@ const ContentModel kGrammar[] = {
      false,
      false},
     {"Transforms", {{"Transform", 1, kMany}}, Others::kNone, false, false, false},
-    {"Transform", {{"XPath", 0, kMany}}, Others::kOtherNamespaces, false, true, false},
-    {"DigestMethod", {}, Others::kOtherNamespaces, false, true, false},
+    {"Transform", {{"XPath", 0, kMany}}, Others::kOtherNamespaces, false, true, false, "Algorithm"},
+    {"DigestMethod", {}, Others::kOtherNamespaces, false, true, false, "Algorithm"},
     {"DigestValue", {}, Others::kNone, false, true, false},
     {"SignatureValue", {}, Others::kNone, true, true, false},
     {"KeyInfo",
@@ -156,7 +163,7 @@ const ContentModel kGrammar[] = {
     {"Object", {}, Others::kAny, true, true, false},
     {"Manifest", {{"Reference", 1, kMany}}, Others::kNone, true, false, false},
     {"SignatureProperties", {{"SignatureProperty", 1, kMany}}, Others::kNone, true, false, false},
-    {"SignatureProperty", {}, Others::kOtherNamespaces, true, true, false},
+    {"SignatureProperty", {}, Others::kOtherNamespaces, true, true, false, "Target"},
 };
 
 const ContentModel* modelOf(std::string_view element) {
@@ -197,6 +204,9 @@ Fit fitOf(const Node& node) {
     // What no reader takes apart.
     if (!model) return kFits;
     Fit fit = node.otherPrefix ? kMayBeRefused : kFits;
+    if (!model->requiredAttribute.empty() &&
+        node.attributes.find(" " + std::string{model->requiredAttribute} + "=") == std::string::npos)
+        fit = kBreaks;
     if (!node.id.empty() && !model->takesId) fit = std::max(fit, kMayBeRefused);
     std::vector<int> counts(model->parts.size());
     std::size_t next = 0;
