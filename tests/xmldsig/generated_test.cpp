@@ -273,7 +273,7 @@ TEST(GeneratedTemplates, DrawWhatTheJudgeIsToSee) {
                                          "UTF-8"};
     for (const char* bent :
          {"a foreign element", "an unknown element", "text", "a part doubled", "a part missing", "an Id",
-          "another prefix", "Transforms empty", "a part out of place"})
+          "another prefix", "Transforms empty", "a part out of place", "SignedInfo without a Reference"})
         expected.push_back(std::string{"bent: "} + bent);
     for (const char* element :
          {"Signature", "SignedInfo", "CanonicalizationMethod", "SignatureMethod", "Reference", "Transforms",
@@ -292,7 +292,7 @@ TEST(GeneratedTemplates, AreTheSameOnEveryPlatform) {
     std::array<std::uint8_t, SHA256_DIGEST_LENGTH> digest{};
     SHA256(bytesOf(all).data(), all.size(), digest.data());
     // It changes with the generator, and only so.
-    EXPECT_EQ(hexEncode(digest), "8E4DB467F3AE8C9AE04D9874FE63C4C8B3A94BB92F58A0998A97B8F06FFC84C4");
+    EXPECT_EQ(hexEncode(digest), "DEF7CDECC004F8251FBEEA53B41AF9CEC621FA45C238AF8F9EB49B92DFD32314");
 }
 
 }  // namespace

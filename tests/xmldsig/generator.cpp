@@ -725,7 +725,7 @@ private:
         for (std::size_t i = 0; i < children.size(); ++i) {
             if (children[i].kind == Node::kElement) elements.push_back(i);
         }
-        switch (dice_.below(9)) {
+        switch (dice_.below(10)) {
             case 0:
                 note("bent: a foreign element");
                 {
@@ -773,6 +773,12 @@ private:
                 if (&at == &signature || at.local == "Object") break;
                 note("bent: another prefix");
                 at.otherPrefix = dsig_.empty() ? "dsig" : dice_.anyOf({"", "dsig"});
+                break;
+            case 9:
+                // Signing covers nothing then: no verifier takes such a Signature.
+                if (at.local != "SignedInfo") break;
+                note("bent: SignedInfo without a Reference");
+                std::erase_if(children, [](const Node& each) { return each.local == "Reference"; });
                 break;
             case 8: {
                 // Any element of the grammar, empty, at any place.
