@@ -761,6 +761,8 @@ private:
                 if (const std::size_t which = elements[dice_.below(elements.size())];
                     !staysPut(at, children[which])) {
                     note("bent: a part missing");
+                    // Such as the KeyInfo or Object that a Reference names.
+                    mayRefuseWith(kNotFound);
                     children.erase(children.begin() + static_cast<long>(which));
                 }
                 break;
