@@ -217,7 +217,10 @@ Fit fitOf(const Node& node) {
         const auto part = std::ranges::find(model->parts, child.local, &Part::name);
         if (part == model->parts.end()) {
             if (model->others != Others::kAny) fit = kBreaks;
-            fit = std::max(fit, fitOf(child));
+            // No reader takes apart what a CanonicalizationMethod holds, as Canonical XML has no parameters.
+            const Fit inner = fitOf(child);
+            fit = std::max(fit,
+                           node.local == "CanonicalizationMethod" ? std::min(inner, kMayBeRefused) : inner);
             continue;
         }
         const auto at = static_cast<std::size_t>(part - model->parts.begin());
