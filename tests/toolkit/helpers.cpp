@@ -1,5 +1,6 @@
 #include "toolkit/helpers.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "rig/files.h"
@@ -52,6 +53,19 @@ std::string openssl(const std::string& arguments) {
     const rig::CommandResult result = rig::run("openssl " + arguments);
     if (result.status != 0) throw std::runtime_error("openssl " + arguments + "\n" + result.output);
     return result.output;
+}
+
+std::string opensslRefusal(const std::string& arguments) {
+    const rig::CommandResult result = rig::run("openssl " + arguments);
+    if (result.status == 0) return "";
+    // THREAD:error:CODE:LIBRARY:FUNCTION:REASON:FILE:LINE:
+    constexpr int kReasonField = 5;
+    const auto line = result.output.find(":error:");
+    if (line == std::string::npos) return result.output;
+    std::string_view rest = std::string_view{result.output}.substr(result.output.rfind('\n', line) + 1);
+    for (int field = 0; field < kReasonField; ++field)
+        rest.remove_prefix(std::min(rest.size(), rest.find(':') + 1));
+    return std::string{rest.substr(0, rest.find(':'))};
 }
 
 std::string throughOpenssl(const std::string& arguments, std::string_view input) {

@@ -28,6 +28,10 @@ std::string pki(std::string_view file);
 /// The output of `openssl ARGUMENTS`, which must succeed.
 std::string openssl(const std::string& arguments);
 
+/// What `openssl ARGUMENTS` says: "" when it succeeds, else the reason of the first error that it prints in
+/// OpenSSL's form, such as "wrong public key type", or its whole output when it prints none.
+std::string opensslRefusal(const std::string& arguments);
+
 /// What `openssl ARGUMENTS` writes to its `-out` file, given this standard input.
 std::string throughOpenssl(const std::string& arguments, std::string_view input);
 

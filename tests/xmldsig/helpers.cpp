@@ -168,13 +168,13 @@ DsigPtr sourceOf(const std::string& text) {
     return make(XmlDsig_NewDataSource, kDsigSourceLocal, "", text.c_str(), 0, nullptr);
 }
 
-DsigPtr signerKeyInfo() {
+DsigPtr signerKeyInfo(const char* id) {
     const std::string der = rig::readFile(rig::fixture("pki/rsa.der"));
     const std::string base64 = base64Encode(bytesOf(der), Base64Layout::kLines);
     const DsigPtr item = make(XmlDsig_NewX509Item, kDsigX509Certificate, base64.c_str());
     const DsigPtr data = make(XmlDsig_NewX509Data, 0, nullptr, 1, One{item});
-    return make(XmlDsig_NewKeyInfo, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 1, One{data}, nullptr,
-                nullptr, nullptr);
+    return make(XmlDsig_NewKeyInfo, id, 0, nullptr, 0, nullptr, 0, nullptr, 1, One{data}, nullptr, nullptr,
+                nullptr);
 }
 
 std::string outputOf(const DsigPtr& context) {
@@ -185,8 +185,9 @@ std::string outputOf(const DsigPtr& context) {
 
 Outcome sign(const std::string& text, const SignOptions& options) {
     return aroundDoctype(text, options, [&](DsigHandle* document, DsigHandleArray sources, DsigHandle** out) {
-        return XmlDsig_SignTemplate(options.id.c_str(), document, 0, nullptr, signerKeyInfo().get(), 0,
-                                    nullptr, 1, sources, options.callbacks, out);
+        return XmlDsig_SignTemplate(options.id.c_str(), document, 0, nullptr,
+                                    signerKeyInfo(options.keyInfoId).get(), 0, nullptr, 1, sources,
+                                    options.callbacks, out);
     });
 }
 
@@ -200,8 +201,8 @@ Outcome digestPhase(const std::string& text, const SignOptions& options) {
 
 Outcome signPhase(const std::string& text, const SignOptions& options) {
     return aroundDoctype(text, options, [&](DsigHandle* document, DsigHandleArray, DsigHandle** out) {
-        return XmlDsig_SignTemplateDigest(options.id.c_str(), document, signerKeyInfo().get(),
-                                          options.callbacks, out);
+        return XmlDsig_SignTemplateDigest(options.id.c_str(), document,
+                                          signerKeyInfo(options.keyInfoId).get(), options.callbacks, out);
     });
 }
 
@@ -216,8 +217,8 @@ Outcome outsideSignerPhase(const std::string& text, const SignOptions& options) 
                                        reinterpret_cast<std::uint8_t*>(signedInfo.get()), &size, &value));
         const std::string base64 = base64Encode(bytesOf(value, size), Base64Layout::kFlat);
         options.callbacks->free(value);
-        return XmlDsig_SetSignatureValue(options.id.c_str(), document, signerKeyInfo().get(), base64.c_str(),
-                                         out);
+        return XmlDsig_SetSignatureValue(options.id.c_str(), document, signerKeyInfo(options.keyInfoId).get(),
+                                         base64.c_str(), out);
     });
 }
 

@@ -76,7 +76,7 @@ struct One {
 DsigPtr load(const std::string& text, int flags = 0);
 DsigPtr sourceOf(const std::string& text);
 /// It holds the certificate "rsa".
-DsigPtr signerKeyInfo();
+DsigPtr signerKeyInfo(const char* id = nullptr);
 std::string outputOf(const DsigPtr& context);
 
 struct Outcome {
@@ -89,6 +89,7 @@ struct SignOptions {
     int flags = 0;
     std::string directory = ".";
     const DsigCryptoCallbacks* callbacks = &kCrypto;
+    const char* keyInfoId = nullptr;  ///< Of the KeyInfo that the signing operations write.
 };
 
 // These go the control's way: strip the DOCTYPE, run the engine, put the DOCTYPE back.

@@ -169,6 +169,41 @@ TEST(InteropOfADtd, WhatItAddsIsSignedAndSpeltOut) {
     EXPECT_TRUE(xmlsecAccepts(xml));
 }
 
+// The first Reference keeps no digest of the second, which is made anew over the new KeyInfo: it is made
+// after it. xmlsec1 makes them in the order in which they stand, so it is given them the other way round.
+TEST(InteropOfKeptDigests, ADigestOverTheDigestOfTheKeyInfoIsMadeAfterIt) {
+    const auto filled = [](const std::string& reference) {
+        return replaced(reference, "<ds:DigestValue/>", "<ds:DigestValue>QUJD</ds:DigestValue>");
+    };
+    const std::string overKeyInfo = replaced(reference("#k"), "<ds:Reference ", "<ds:Reference Id=\"r2\" ");
+    const std::string text = "<doc>" + kPart +
+                             signature(filled(reference("#r2")) + filled(overKeyInfo) + reference("#p"),
+                                       "<ds:KeyInfo Id=\"k\"/>") +
+                             "</doc>";
+    const SignOptions keeping{.flags = 0x08000000};
+    const Outcome ours = sign(text, keeping);
+    ASSERT_EQ(ours.code, kOk);
+    EXPECT_EQ(signPhase(digestPhase(text, keeping).xml, keeping).xml, ours.xml);
+    EXPECT_TRUE(xmlsecAccepts(ours.xml));
+    EXPECT_EQ(verify(ours.xml), kOk);
+    EXPECT_FALSE(xmlsecAccepts(replaced(ours.xml, "amount", "Amount")));
+    EXPECT_EQ(verify(replaced(ours.xml, "amount", "Amount")), kDigestMismatch);
+
+    const auto digestOf = [](const std::string& xml, const std::string& uri) {
+        const std::string after = xml.substr(xml.find("URI=\"" + uri + "\""));
+        return replaced(between(after, "DigestValue>", "<") + "\n", "\n", "");
+    };
+    const std::string first = "<ds:Reference URI=\"#r2\">" + between(ours.xml, "URI=\"#r2\">", "\n");
+    const std::string second = "<ds:Reference Id=\"r2\"" + between(ours.xml, "<ds:Reference Id=\"r2\"", "\n");
+    std::string swapped = replaced(replaced(ours.xml, first, "FIRST"), second, first);
+    swapped = replaced(swapped, "FIRST", second);
+    for (const std::string uri : {"#r2", "#k", "#p"})
+        swapped = replaced(swapped, digestOf(ours.xml, uri), "");
+    const std::string theirs = xmlsecSigned(swapped);
+    for (const std::string uri : {"#r2", "#k", "#p"})
+        EXPECT_EQ(digestOf(theirs, uri), digestOf(ours.xml, uri)) << uri;
+}
+
 TEST(InteropOfSeveralSignatures, EachIsSignedInTurnEvenInsideAnother) {
     const std::string inner = "<ds:Object>" + signature(reference("#v"), "", "Counter") + "</ds:Object>";
     const std::string first =

@@ -20,6 +20,17 @@ std::string manifest(const std::string& id, const std::string& uri) {
     return "<ds:Object><ds:Manifest Id=\"" + id + "\">" + reference(uri) + "</ds:Manifest></ds:Object>";
 }
 
+std::string withId(const std::string& reference, const std::string& id) {
+    return replaced(reference, "<ds:Reference ", "<ds:Reference Id=\"" + id + "\" ");
+}
+
+/// A Reference whose DigestValue the template fills, for a document that keeps its digests.
+std::string filled(const std::string& uri, const std::string& id = "") {
+    const std::string text =
+        replaced(reference(uri), "<ds:DigestValue/>", "<ds:DigestValue>QUJD</ds:DigestValue>");
+    return id.empty() ? text : withId(text, id);
+}
+
 /// The elements of this name stay in their namespace.
 std::string withoutPrefix(const std::string& text, const std::string& name) {
     return replaced(replaced(text, "ds:" + name, name), "<" + name, "<" + name + " xmlns=\"" + kDsig + "\"");
@@ -42,7 +53,6 @@ TEST(Signing, ReportsEachFaultOfATemplateBeforeItSigns) {
                   "<ds:DigestValue><x Id=\"x\"/></ds:DigestValue>"),
          5004},
         {replaced(over(reference("#v")), "<ds:SignatureValue", "<ds:SignatureValue Id=\"v\""), 5004},
-        {over(reference("#m"), "", manifest("m", "#later") + manifest("later", "")), 5004},
         {over(reference("", {"http://www.w3.org/TR/1999/REC-xpath-19991116"})), 5004},
         {over(reference("", {"urn:unknown"})), 5004},
         {replaced(good, " URI=", " Type=\"#Object\" URI="), 5004},
@@ -220,9 +230,6 @@ TEST(Signing, TheSecondPhaseLeavesNoDigestOfTheOldKeyInfo) {
 }
 
 TEST(Signing, KeepsNoDigestOfWhatTheSameOperationWrites) {
-    const auto filled = [](const std::string& uri) {
-        return replaced(reference(uri), "<ds:DigestValue/>", "<ds:DigestValue>QUJD</ds:DigestValue>");
-    };
     const std::string keyInfo = R"(<ds:KeyInfo Id="k"><ds:KeyName/></ds:KeyInfo>)";
     const std::string texts[] = {
         over(filled("#k"), "", keyInfo),
@@ -232,6 +239,92 @@ TEST(Signing, KeepsNoDigestOfWhatTheSameOperationWrites) {
     for (const std::string& text : texts) {
         EXPECT_TRUE(xmlsecAccepts(sign(text, {.flags = 0x08000000}).xml));
         EXPECT_TRUE(xmlsecAccepts(signPhase(digestPhase(text).xml, {.flags = 0x08000000}).xml));
+    }
+}
+
+// A signing operation writes the new KeyInfo, each digest that it makes and the SignatureValue. A digest kept
+// over any of them would go stale, and one made before them would too; a cycle has no order at all.
+TEST(Signing, KeepsADigestOnlyWhereNothingThatItCoversIsWritten) {
+    const std::string keyInfo = R"(<ds:KeyInfo Id="k"/>)";
+    const std::string word = reference("#p");
+    const std::string body = "<part Id=\"p\">x</part>";
+    const std::string holdingX =
+        replaced(reference("#k"), "<ds:DigestValue/>", R"(<ds:DigestValue><x Id="x"/></ds:DigestValue>)");
+    struct Case {
+        const char* name;
+        std::string text;
+        int signs;
+        int inTwoPhases;
+        int byAnOutsideSigner;
+    };
+    const Case cases[] = {
+        {"a digest over the digest of the KeyInfo",
+         over(filled("#r2") + filled("#k", "r2") + word, body, keyInfo), kOk, kOk, 5050},
+        {"the same the other way round", over(filled("#k", "r1") + filled("#r1") + word, body, keyInfo), kOk,
+         kOk, 5050},
+        {"a chain of three",
+         over(filled("#r2") + filled("#r3", "r2") + filled("#k", "r3") + word, body, keyInfo), kOk, kOk,
+         5050},
+        {"a Manifest's digest over a later Manifest",
+         over(reference("#m") + word, body, manifest("m", "#later") + manifest("later", "#p")), kOk, kOk,
+         kOk},
+        {"a cycle of kept digests", over(filled("#b", "a") + filled("#a", "b") + word, body), 5004, 5004,
+         5004},
+        {"a cycle of new digests",
+         over(withId(reference("#b"), "a") + withId(reference("#a"), "b") + word, body), 5004, 5004, 5004},
+        {"a kept digest over the SignatureValue",
+         replaced(over(filled("#v") + word, body), "<ds:SignatureValue/>", R"(<ds:SignatureValue Id="v"/>)"),
+         5004, 5004, 5004},
+        {"a kept digest of what a later digest takes away",
+         over(filled("#x") + holdingX + word, body, keyInfo), 5050, 5050, 5050},
+        {"the same the other way round", over(holdingX + filled("#x") + word, body, keyInfo), 5050, 5050,
+         5050},
+        {"a kept digest of no element", over(filled("#none") + word, body), 5050, 5050, 5050},
+        {"a kept digest of an Id of two elements",
+         over(filled("#q") + word, body + "<a Id=\"q\"/><b Id=\"q\"/>"), 5050, 5050, 5050},
+    };
+    const SignOptions keeping{.flags = 0x08000000};
+    for (const Case& each : cases) {
+        const Outcome digested = digestPhase(each.text, keeping);
+        const std::pair<Outcome, int> flows[] = {
+            {sign(each.text, keeping), each.signs},
+            {digested.code ? digested : signPhase(digested.xml, keeping), each.inTwoPhases},
+            {digested.code ? digested : outsideSignerPhase(digested.xml, keeping), each.byAnOutsideSigner},
+        };
+        for (const auto& [outcome, code] : flows) {
+            EXPECT_EQ(outcome.code, code) << each.name;
+            if (outcome.code != kOk || code != kOk) continue;
+            EXPECT_TRUE(xmlsecAccepts(outcome.xml)) << each.name;
+            EXPECT_EQ(verify(outcome.xml), kOk) << each.name;
+            const std::string altered = replaced(outcome.xml, ">x<", ">y<");
+            EXPECT_FALSE(xmlsecAccepts(altered)) << each.name;
+            EXPECT_EQ(verify(altered), kDigestMismatch) << each.name;
+        }
+    }
+}
+
+// The second phase keeps every digest that it need not make anew, so each must still stand once it signs.
+TEST(Signing, TheSecondPhaseKeepsNoDigestThatCannotStand) {
+    const std::string body = "<part Id=\"p\">x</part>";
+    const std::string keyInfo = R"(<ds:KeyInfo Id="k"/>)";
+    const std::string holdingX =
+        replaced(reference("#k"), "<ds:DigestValue/>", R"(<ds:DigestValue>QUJD<x Id="x"/></ds:DigestValue>)");
+    struct Case {
+        std::string text;
+        int code;
+        const char* keyInfoId = nullptr;
+    };
+    const Case cases[] = {
+        {over(filled("#none"), body), 5050},
+        {over(filled("#p"), body + "<a Id=\"p\"/>"), 5050},
+        {over(filled("#p"), body, keyInfo), 5050, "p"},
+        {over(filled("#b", "a") + filled("#a", "b"), body), 5004},
+        {replaced(over(filled("#v"), body), "<ds:SignatureValue/>", R"(<ds:SignatureValue Id="v"/>)"), 5004},
+        {over(filled("#x") + holdingX, body, keyInfo), 5050},
+    };
+    for (const auto& [text, code, keyInfoId] : cases) {
+        EXPECT_EQ(signPhase(text, {.keyInfoId = keyInfoId}).code, code) << text;
+        EXPECT_EQ(outsideSignerPhase(text, {.keyInfoId = keyInfoId}).code, code) << text;
     }
 }
 

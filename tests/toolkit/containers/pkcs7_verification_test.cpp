@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "rig/files.h"
+#include "rig/host.h"
 #include "toolkit/containers/messages.h"
 #include "toolkit/containers/pkcs7.h"
 #include "toolkit/containers/pkcs7_readers.h"
@@ -51,6 +54,54 @@ std::string crlRevoking(std::string_view name, const std::string& reason) {
             pki("ca.pem") + " -keyfile " + pki("ca.key") + " -out " + dir / "crl");
     return rig::readFile(dir / "crl");
 }
+
+/// Where the openssl command makes certificates of the fixture root, and signs and verifies with them.
+class OpensslSigners {
+public:
+    OpensslSigners() {
+        rig::writeFile(dir_ / "req.cnf", "[req]\ndistinguished_name = name\n[name]\n");
+        rig::writeFile(dir_ / "content", kContent);
+    }
+
+    /// NAME.pem and NAME.key, for a new P-256 key, issued by the fixture root or by an earlier NAME.
+    void issue(const std::string& name, const std::vector<std::string>& extensions,
+               const std::string& issuer = {}) {
+        const std::string issuerFiles =
+            issuer.empty() ? pki("ca.pem") + " -CAkey " + pki("ca.key")
+                           : dir_ / (issuer + ".pem") + " -CAkey " + dir_ / (issuer + ".key");
+        std::string options;
+        for (const std::string& extension : extensions) options += " -addext " + extension;
+        openssl("req -x509 -config " + dir_ / "req.cnf" + " -subj /CN=" + name +
+                " -newkey ec -pkeyopt group:P-256 -noenc -days 30 -keyout " + dir_ / (name + ".key") +
+                " -out " + dir_ / (name + ".pem") + " -CA " + issuerFiles + options);
+    }
+
+    /// The DER that `openssl COMMAND -sign` makes of kContent, COMMAND being cms or smime.
+    std::string sign(const std::string& command, const std::string& signer, const std::string& carried = {}) {
+        openssl(command + " -sign -binary -nodetach -outform DER -in " + dir_ / "content" + " -signer " +
+                dir_ / (signer + ".pem") + " -inkey " + dir_ / (signer + ".key") + " -out " +
+                dir_ / "signed" + (carried.empty() ? "" : " -certfile " + dir_ / (carried + ".pem")));
+        return rig::readFile(dir_ / "signed");
+    }
+
+    /// What `openssl COMMAND -verify` says against the fixture root: "" when it accepts, else its reason.
+    std::string verdict(const std::string& command, std::string_view der) {
+        rig::writeFile(dir_ / "judged", der);
+        const rig::CommandResult result =
+            rig::run("openssl " + command + " -verify -binary -inform DER -in " + dir_ / "judged" +
+                     " -CAfile " + pki("ca.pem") + " -out " + dir_ / "verified");
+        if (result.status == 0) return "";
+        const auto reason = result.output.find("Verify error:");
+        if (reason == std::string::npos) return result.output;
+        std::string_view rest = std::string_view{result.output}.substr(reason);
+        rest = rest.substr(0, rest.find('\n'));
+        rest.remove_prefix(rest.find_first_not_of(' ', rest.find(':') + 1));
+        return std::string{rest};
+    }
+
+private:
+    const rig::TempDir dir_;
+};
 
 TEST(Verify, AcceptsWhatOpensslSignsAndNoOtherContentOrSignature) {
     const std::string pss = " -keyopt rsa_padding_mode:pss";
@@ -163,6 +214,51 @@ TEST(Verify, ReportsRevocation) {
         const HandlePtr store = storeOf({"ca"}, crl);
         EXPECT_EQ(verify(signature, {.flags = kVerifyWithCrls, .store = store.get()}), result);
         EXPECT_EQ(verify(signature, {.flags = kVerifyChain, .store = store.get()}), kOk);
+    }
+}
+
+TEST(Verify, SignerMustBeAllowedToSignAsOpensslJudges) {
+    const std::string purpose = "unsuitable certificate purpose";
+    const struct {
+        std::vector<std::string> extensions;
+        std::vector<std::string> intermediate;  ///< Of a CA between the root and the signer, if any.
+        std::string refusal;
+    } cases[] = {
+        {{}, {}, ""},
+        {{"keyUsage=critical,digitalSignature"}, {}, ""},
+        {{"keyUsage=nonRepudiation"}, {}, ""},
+        {{"keyUsage=digitalSignature", "extendedKeyUsage=emailProtection"}, {}, ""},
+        {{"extendedKeyUsage=serverAuth,emailProtection"}, {}, ""},
+        {{"extendedKeyUsage=emailProtection,anyExtendedKeyUsage"}, {}, ""},
+        {{"nsCertType=client"}, {}, ""},
+        {{"keyUsage=critical,keyEncipherment"}, {}, purpose},
+        {{"keyUsage=keyCertSign"}, {}, purpose},
+        {{"extendedKeyUsage=serverAuth"}, {}, purpose},
+        {{"extendedKeyUsage=codeSigning"}, {}, purpose},
+        {{"keyUsage=digitalSignature", "extendedKeyUsage=codeSigning"}, {}, purpose},
+        // The library that verifies S/MIME takes no EKU as that of any purpose without the e-mail one.
+        {{"extendedKeyUsage=anyExtendedKeyUsage"}, {}, purpose},
+        {{"nsCertType=server"}, {}, purpose},
+        {{}, {"basicConstraints=critical,CA:true", "extendedKeyUsage=serverAuth"}, purpose},
+        {{}, {"basicConstraints=critical,CA:true", "extendedKeyUsage=emailProtection"}, ""},
+    };
+    const HandlePtr store = storeOf({"ca"});
+    for (const auto& [extensions, intermediate, refusal] : cases) {
+        SCOPED_TRACE(testing::PrintToString(extensions) + testing::PrintToString(intermediate));
+        OpensslSigners signers;
+        if (!intermediate.empty()) signers.issue("middle", intermediate);
+        signers.issue("signer", extensions, intermediate.empty() ? "" : "middle");
+        for (const char* command : {"cms", "smime"}) {
+            const std::string der = signers.sign(command, "signer", intermediate.empty() ? "" : "middle");
+            ASSERT_EQ(signers.verdict(command, der), refusal) << command;
+            const HandlePtr signature = decode(kHandlePkcs7, der);
+            const int expected = refusal.empty() ? kOk : kKeyUsageNotAllowed;
+            EXPECT_EQ(verify(signature, {kVerifyChain, kContent, store.get()}), expected) << command;
+            EXPECT_EQ(verify(signature, {kVerifyWithCrls, kContent, store.get()}),
+                      refusal.empty() ? kNoCrl : expected)
+                << command;
+            EXPECT_EQ(verify(signature, {0, kContent, store.get()}), kOk) << command;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "rig/files.h"
+#include "rig/host.h"
 #include "toolkit/core/asn1_method.h"
 #include "toolkit/helpers.h"
 #include "toolkit/x509/authority.h"
@@ -44,6 +45,24 @@ int addCrl(const HandlePtr& store, const std::string& pem) {
     const int result = QXXCrypt_AddCRLToStore(store.get(), crl.get());
     EXPECT_EQ(crl->object == nullptr, result == kOk);
     return result;
+}
+
+/// What `openssl verify` with CHECK (such as "-crl_check") says of the party against these certificates and
+/// CRLs: "" when it accepts, else the reason of its first error.
+std::string opensslVerdict(const Party& party, const std::string& certs, const std::string& crls,
+                           const std::string& check) {
+    const rig::TempDir dir;
+    rig::writeFile(dir / "certs", certs);
+    rig::writeFile(dir / "crls", crls);
+    rig::writeFile(dir / "party", party.pem());
+    const rig::CommandResult result =
+        rig::run("openssl verify " + check + " -CAfile " + dir / "certs" +
+                 (crls.empty() ? "" : " -CRLfile " + dir / "crls") + ' ' + dir / "party");
+    if (result.status == 0) return "";
+    const auto error = result.output.find(" depth lookup: ");
+    if (error == std::string::npos) return result.output;
+    const std::string rest = result.output.substr(error + 15);
+    return rest.substr(0, rest.find('\n'));
 }
 
 /// The length of the chain; 0 when none is given.
@@ -246,25 +265,100 @@ TEST_F(Chain, CrlMustBeCurrentAndUnderstood) {
     EXPECT_EQ(verify(issue({.issuer = &certsOnly}), store, kVerifyWithCrls), kCallFailed);
 }
 
-TEST_F(Chain, CrlThatCannotBeUsedAboveTheEndEntityIsNoCrlUnlessItRevokes) {
-    const std::string clean = issueCrl({.issuer = &middle_});
-    const std::pair<std::string, int> cases[] = {
-        {issueCrl({.issuer = &root_, .extensions = {kIssuerKeyId, kUnknownCritical}}), kOk},
-        {issueCrl(
-             {.issuer = &root_, .revoked = {{&middle_, 2}}, .extensions = {kIssuerKeyId, kUnknownCritical}}),
-         kCertRevoked + 2},
-    };
-    for (const auto& row : cases) EXPECT_EQ(verifyWith(clean + row.first), row.second) << &row - cases;
-
+TEST_F(Chain, CrlThatCannotBeUsedAboveTheEndEntityFailsAsAtIt) {
+    // Only a key identifier tells the twin from the root as the issuer of a certificate.
+    const Party twin = authority("Root", nullptr);
+    const Party linked = authority("Middle", &root_, {kCa, kIssuerKeyId});
+    const Party linkedUser = issue({.issuer = &linked, .extensions = {kIssuerKeyId}});
     const Party root = authority("Root", nullptr, {kCa, "keyUsage=keyCertSign"});
     const Party middle = authority("Middle", &root);
     const Party user = issue({.issuer = &middle, .extensions = {kIssuerKeyId}});
-    const auto verifyUnderRoot = [&](const std::string& rootsCrl) {
-        const HandlePtr store = storeOf(root.pem() + middle.pem(), issueCrl({.issuer = &middle}) + rootsCrl);
-        return verify(user, store, kVerifyWithCrls);
+    const std::string clean = issueCrl({.issuer = &middle_});
+    const std::string unknownCritical =
+        issueCrl({.issuer = &root_, .extensions = {kIssuerKeyId, kUnknownCritical}});
+    const struct {
+        const char* what;
+        const Party& user;
+        std::string certs;
+        std::string crls;
+        const char* check;
+        const char* refusal;
+        int result;
+    } cases[] = {
+        {"a clean one", user_, both_, clean + issueCrl({.issuer = &root_}), "-crl_check_all", "", kOk},
+        // OpenSSL wants one of every issuer with -crl_check_all, but only the end entity's with -crl_check.
+        {"none", user_, both_, clean, "-crl_check", "", kOk},
+        {"out of date", user_, both_, clean + issueCrl({.issuer = &root_, .nextUpdate = kPast}),
+         "-crl_check_all", "CRL has expired", kCrlExpired},
+        {"not yet valid", user_, both_, clean + issueCrl({.issuer = &root_, .lastUpdate = kFuture}),
+         "-crl_check_all", "CRL is not yet valid", kCrlNotYetValid},
+        {"of another key of the name", linkedUser, root_.pem() + linked.pem() + twin.pem(),
+         issueCrl({.issuer = &linked}) + issueCrl({.issuer = &twin, .extensions = {}}), "-crl_check_all",
+         "CRL signature failure", kCrlSignatureInvalid},
+        {"of an issuer without cRLSign", user, root.pem() + middle.pem(),
+         issueCrl({.issuer = &middle}) + issueCrl({.issuer = &root}), "-crl_check_all",
+         "key usage does not include CRL signing", kCallFailed},
+        {"with an unknown critical extension", user_, both_, clean + unknownCritical, "-crl_check_all",
+         "unhandled critical CRL extension", kCallFailed},
+        // The root is checked against its own CRL before the middle is, so what it revokes is not reached.
+        {"revoking, without cRLSign", user, root.pem() + middle.pem(),
+         issueCrl({.issuer = &middle}) + issueCrl({.issuer = &root, .revoked = {{&middle, 1}}}),
+         "-crl_check_all", "key usage does not include CRL signing", kCallFailed},
+        {"revoking, with an unknown critical extension", user_, both_,
+         clean + issueCrl({.issuer = &root_,
+                           .revoked = {{&middle_, 2}},
+                           .extensions = {kIssuerKeyId, kUnknownCritical}}),
+         "-crl_check_all", "unhandled critical CRL extension", kCallFailed},
     };
-    EXPECT_EQ(verifyUnderRoot(issueCrl({.issuer = &root})), kOk);
-    EXPECT_EQ(verifyUnderRoot(issueCrl({.issuer = &root, .revoked = {{&middle, 1}}})), kCertRevoked + 1);
+    for (const auto& row : cases) {
+        EXPECT_EQ(opensslVerdict(row.user, row.certs, row.crls, row.check), row.refusal) << row.what;
+        EXPECT_EQ(verify(row.user, storeOf(row.certs, row.crls), kVerifyWithCrls), row.result) << row.what;
+    }
+}
+
+TEST(SameNameCas, CrlCountsOnlyForTheCaWhoseKeySignedIt) {
+    const struct {
+        const char* what;
+        bool keyIds;  ///< Whether the CAs have subject key identifiers.
+        test::Extensions crl;
+        const char* refusal;
+        int result;
+    } cases[] = {
+        {"version 1", true, {}, "CRL signature failure", kCrlSignatureInvalid},
+        {"version 2 without a key identifier",
+         false,
+         {"crlNumber=DER:020101"},
+         "CRL signature failure",
+         kCrlSignatureInvalid},
+        {"with the key identifier",
+         true,
+         {"authorityKeyIdentifier=keyid:always"},
+         "unable to get certificate CRL",
+         kNoCrl},
+    };
+    for (const auto& [what, keyIds, extensions, refusal, result] : cases) {
+        const test::Extensions ca = keyIds ? test::Extensions{kCa, kKeyId} : test::Extensions{kCa};
+        const test::Extensions user{keyIds ? kIssuerKeyId : "authorityKeyIdentifier=issuer:always"};
+        const Party a = issue({.subject = "CN=Same Name CA", .extensions = ca});
+        const Party b = issue({.subject = "CN=Same Name CA", .extensions = ca});
+        const Party ofA = issue({.issuer = &a, .extensions = user});
+        const Party ofB = issue({.issuer = &b, .extensions = user});
+        const std::string crl = issueCrl({.issuer = &a, .extensions = extensions});
+        // With B first, its name alone would make it the issuer of A's CRL.
+        for (const std::string& certs : {a.pem() + b.pem(), b.pem() + a.pem()}) {
+            SCOPED_TRACE(std::string{what} + (certs.starts_with(a.pem()) ? ", A first" : ", B first"));
+            EXPECT_EQ(opensslVerdict(ofB, certs, crl, "-crl_check"), refusal);
+            EXPECT_EQ(opensslVerdict(ofA, certs, crl, "-crl_check"), "");
+
+            const HandlePtr created = storeOf(certs, crl);
+            const HandlePtr added = storeOf(certs);
+            EXPECT_EQ(addCrl(added, crl), kOk);
+            for (const HandlePtr* store : {&created, &added}) {
+                EXPECT_EQ(verify(ofB, *store, kVerifyWithCrls), result);
+                EXPECT_EQ(verify(ofA, *store, kVerifyWithCrls), kOk);
+            }
+        }
+    }
 }
 
 TEST_F(Chain, CrlOfOtherCertificatesIsNoCrl) {

@@ -94,6 +94,39 @@ TEST(ObjectSignature, VerifiesOnlyWhatTheKeySigned) {
     }
 }
 
+TEST(ObjectSignature, RequestsSignatureMustBeOfTheKeyThatItsAlgorithmNames) {
+    const struct {
+        const char* key;
+        int algorithm;
+        const char* refusal;
+    } cases[] = {
+        {"rsa", NID_sha256WithRSAEncryption, ""},
+        {"rsa", NID_ecdsa_with_SHA256, "wrong public key type"},
+        {"rsa", NID_dsa_with_SHA256, "wrong public key type"},
+        {"ec256", NID_ecdsa_with_SHA256, ""},
+        {"ec256", NID_sha256WithRSAEncryption, "wrong public key type"},
+    };
+    for (const auto& [name, algorithm, refusal] : cases) {
+        SCOPED_TRACE(std::string{name} + " as " + OBJ_nid2sn(algorithm));
+        const rig::TempDir dir;
+        test::openssl("req -new -subj /CN=x -sha256 -outform DER -key " + pki(std::string{name} + ".key") +
+                      " -out " + dir / "request");
+        const auto request = decodeDer<RequestPtr>(bytesOf(rig::readFile(dir / "request")), d2i_X509_REQ);
+        const X509_ALGOR* named = nullptr;
+        X509_REQ_get0_signature(request.get(), nullptr, &named);
+        const int parameter = algorithm == NID_sha256WithRSAEncryption ? V_ASN1_NULL : V_ASN1_UNDEF;
+        ASSERT_EQ(X509_ALGOR_set0(const_cast<X509_ALGOR*>(named), OBJ_nid2obj(algorithm), parameter, nullptr),
+                  1);
+        Bytes der;
+        test::require(encodeDer(request.get(), i2d_X509_REQ, der));
+        rig::writeFile(dir / "relabelled", textOf(der));
+
+        EXPECT_EQ(test::opensslRefusal("req -verify -noout -inform DER -in " + dir / "relabelled"), refusal);
+        EXPECT_EQ(verify(test::decode(kHandleCertRequest, textOf(der)), test::publicKey(name)),
+                  *refusal ? kSignatureInvalid : kOk);
+    }
+}
+
 TEST(ObjectSignature, RefusalLeavesTheObjectAsItWas) {
     const HandlePtr cert = test::certificate("leaf");
     const std::string before = test::derOf(cert);

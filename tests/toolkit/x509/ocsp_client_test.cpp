@@ -169,6 +169,43 @@ TEST_F(OcspClient, TrustsOnlyTheIssuerAndItsDelegates) {
     }
 }
 
+TEST_F(OcspClient, SignatureMustBeOfTheKeyThatItsAlgorithmNames) {
+    constexpr char kRsa[] = "300D06092A864886F70D01010B0500";  // sha256WithRSAEncryption
+    constexpr char kEcdsa[] = "300A06082A8648CE3D040302";      // ecdsa-with-SHA256
+    constexpr char kDsa[] = "300B0609608648016503040302";      // dsa-with-SHA256
+    const HandlePtr fixtureKey = test::privateKey("rsa");
+    auto* const rsaKey = static_cast<EVP_PKEY*>(fixtureKey->object);
+    ASSERT_EQ(EVP_PKEY_up_ref(rsaKey), 1);
+    const Party rsa{KeyPtr{rsaKey}, nullptr};
+    const Party delegate =
+        issue({.subject = "CN=Responder", .issuer = &ca_, .extensions = kOcspSigning, .keyOf = &rsa});
+    const struct {
+        const char* what;
+        const Party& signer;
+        const char* options;
+        const char* algorithm;
+        const char* refusal;
+        int result;
+    } cases[] = {
+        {"ECDSA, named so", ca_, "-resp_no_certs", kEcdsa, "", kOk},
+        {"ECDSA, named RSA", ca_, "-resp_no_certs", kRsa, "wrong public key type", kSigningFailed},
+        {"RSA, named so", delegate, "", kRsa, "", kOk},
+        {"RSA, named ECDSA", delegate, "", kEcdsa, "wrong public key type", kSigningFailed},
+        {"RSA, named DSA", delegate, "", kDsa, "wrong public key type", kSigningFailed},
+    };
+    for (const auto& [what, signer, options, algorithm, refusal, result] : cases) {
+        responder_.signAs(signer, std::string{options} + " -rmd sha256");
+        rig::writeFile(responder_.folder / "algorithm", test::fromHex(algorithm));
+        EXPECT_EQ(ask(good_, responder_.url("/relabelled")), result) << what;
+        EXPECT_EQ(test::opensslRefusal("ocsp -respin " + responder_.folder / "relabelled.der" + " -CAfile " +
+                                       responder_.folder / "ca.pem" + " -VAfile " +
+                                       responder_.folder / "signer.pem"),
+                  refusal)
+            << what;
+        EXPECT_EQ(ask(good_, responder_.url("/relabelled"), signer.handle()), result) << what;
+    }
+}
+
 TEST_F(OcspClient, AGivenResponderIsTheOnlySigner) {
     const Party outsider = issue({.subject = "CN=Outsider"});
     EXPECT_EQ(ask(good_, responder_.url(), outsider.handle()), kSigningFailed);

@@ -3,8 +3,9 @@
 Serves `openssl ocsp` over HTTP and HTTPS on loopback; its own server would listen on every address. Prints the
 ports and goes into the background, where it ends as soon as the folder or the owner is gone.
 
-It reads from the folder: `options` (for openssl ocsp), `server.pem` and `server.key`, `canned` (a whole answer).
-It writes there: `request` (the last one, as it came) and `hung-up` (once a client has given up).
+It reads from the folder: `options` (for openssl ocsp), `server.pem` and `server.key`, `canned` (a whole answer),
+`algorithm` (the DER of an AlgorithmIdentifier).
+It writes there: `request` (the last one, as it came), `hung-up` (once a client has given up) and `relabelled.der`.
 The path of a request chooses what happens; see `answer`.
 """
 
@@ -43,6 +44,48 @@ def ask_openssl(request):
     return (folder / "response.der").read_bytes()
 
 
+def element(data, at):
+    """The start and the end of the content of the DER element at `at`."""
+    length = data[at + 1]
+    start = at + 2
+    if length & 0x80:
+        count = length & 0x7F
+        length = int.from_bytes(data[start : start + count], "big")
+        start += count
+    return start, start + length
+
+
+def encode(tag, content):
+    size = len(content)
+    if size < 0x80:
+        return bytes([tag, size]) + content
+    digits = size.to_bytes((size.bit_length() + 7) // 8, "big")
+    return bytes([tag, 0x80 | len(digits)]) + digits + content
+
+
+def members(data):
+    """The whole elements inside the constructed one that `data` holds."""
+    start, end = element(data, 0)
+    items = []
+    while start < end:
+        after = element(data, start)[1]
+        items.append(data[start:after])
+        start = after
+    return items
+
+
+def relabelled(response, algorithm):
+    """The response with `algorithm` in place of the one that its signature names."""
+    status, tagged = members(response)
+    (response_bytes,) = members(tagged)
+    kind, octets = members(response_bytes)
+    start, end = element(octets, 0)
+    parts = members(octets[start:end])
+    parts[1] = algorithm
+    basic = encode(0x30, b"".join(parts))
+    return encode(0x30, status + encode(0xA0, encode(0x30, kind + encode(0x04, basic))))
+
+
 def keep_sending(client, piece, pause):
     try:
         client.sendall(HEADER)
@@ -56,6 +99,10 @@ def keep_sending(client, piece, pause):
 def answer(client, path, request):
     if path == b"/canned":
         client.sendall((folder / "canned").read_bytes())
+    elif path == b"/relabelled":
+        response = relabelled(ask_openssl(request), (folder / "algorithm").read_bytes())
+        (folder / "relabelled.der").write_bytes(response)
+        client.sendall(HEADER + response)
     elif path == b"/reset":
         client.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
     elif path in (b"/silent", b"/dripping", b"/endless"):

@@ -48,6 +48,8 @@ int checkChain(const PKCS7* message, X509* cert, const VerifyOptions& options) {
     const StorePtr emptyStore{options.store ? nullptr : X509_STORE_new()};
     if (!options.store && !emptyStore) throw std::bad_alloc{};
     ChainOptions chain = options.chain;
+    // As OpenSSL's own verification of S/MIME has it: the key usages must allow signing.
+    chain.purpose = X509_PURPOSE_SMIME_SIGN;
     if (!(options.pkcs7Flags & PKCS7_NOCHAIN)) chain.untrusted = carriedCertificates(message);
 
     const int error = verifyChain(options.store ? options.store : emptyStore.get(), cert, chain);

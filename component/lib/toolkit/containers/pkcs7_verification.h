@@ -26,8 +26,8 @@ inline constexpr int kSignerNotFound = 5052;
 /// that of ChainOptions.
 ///
 /// Fails with kNoSignedContent, kNotSignedData for a message without signers, kSignerNotFound,
-/// kIndexOutOfRange, kCertNotTrusted for a subject that does not match, the chain's code, or
-/// kSignatureInvalid.
+/// kIndexOutOfRange, kCertNotTrusted for a subject that does not match, the chain's code (kKeyUsageNotAllowed
+/// when the key usages of the signer or of an issuer do not allow signing e-mail), or kSignatureInvalid.
 int QXXCrypt_Verify(const QXXCryptHandle* hStore, const QXXCryptHandle* hSignature, const void* content,
                     int length, const char* subjectPattern, int signerIndex, int flags,
                     std::int64_t checkTime, QXXCryptHandle** outSignerInfo, QXXCryptHandle** outSignerCert);

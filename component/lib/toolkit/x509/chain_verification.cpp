@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 #include <limits>
+#include <stdexcept>
 
 #include "support/guard.h"
 #include "toolkit/x509/cert_time.h"
@@ -31,16 +32,13 @@ constexpr ErrorResult kErrorResults[] = {
     {X509_V_ERR_ERROR_IN_CRL_LAST_UPDATE_FIELD, kCrlNotYetValid},
     {X509_V_ERR_CRL_HAS_EXPIRED, kCrlExpired},
     {X509_V_ERR_ERROR_IN_CRL_NEXT_UPDATE_FIELD, kCrlExpired},
+    {X509_V_ERR_CRL_SIGNATURE_FAILURE, kCrlSignatureInvalid},
     {X509_V_ERR_CERT_REVOKED, kCertRevoked},
     {X509_V_ERR_CERT_UNTRUSTED, kCertNotTrusted},
     {X509_V_ERR_CERT_REJECTED, kCertNotTrusted},
     {X509_V_ERR_KEYUSAGE_NO_CERTSIGN, kKeyUsageNotAllowed},
+    {X509_V_ERR_INVALID_PURPOSE, kKeyUsageNotAllowed},
 };
-
-/// What leaves a certificate without a CRL that tells whether it is revoked. A CRL that lists it as revoked
-/// is reported before any of these.
-constexpr int kNoUsableCrl[] = {X509_V_ERR_UNABLE_TO_GET_CRL, X509_V_ERR_KEYUSAGE_NO_CRL_SIGN,
-                                X509_V_ERR_UNHANDLED_CRITICAL_CRL_EXTENSION};
 
 /// One step of a chain. The root is its own issuer.
 struct Link {
@@ -71,11 +69,12 @@ int checkSignatureAndPeriod(X509_STORE_CTX* context, const Link& link) {
 
 int checkRevocationToo(X509_STORE_CTX* context, const Link& link) {
     if (const int error = checkSignatureAndPeriod(context, link); error != X509_V_OK) return error;
-    const CrlPtr crl = qxxCrypt_GetCRL(X509_STORE_CTX_get0_store(context), link.issuer);
-    const int error = crl ? checkAgainstCrl(crl.get(), link.issuer, link.cert, checkTimeOf(context))
-                          : X509_V_ERR_UNABLE_TO_GET_CRL;
-    // Above the end entity a CRL may be missing, and one that cannot be used counts as missing.
-    return link.depth > 0 && std::ranges::count(kNoUsableCrl, error) > 0 ? X509_V_OK : error;
+    CrlPtr crl;
+    int error = qxxCrypt_GetCRL(X509_STORE_CTX_get0_store(context), link.issuer, crl);
+    if (error == X509_V_OK) error = checkAgainstCrl(crl.get(), link.issuer, link.cert, checkTimeOf(context));
+    // Above the end entity a CRL may be missing, or be one of other certificates; but one that is there to be
+    // used must be usable, for whatever reason, as OpenSSL's check of every CRL of the chain has it.
+    return link.depth > 0 && error == X509_V_ERR_UNABLE_TO_GET_CRL ? X509_V_OK : error;
 }
 
 /// The final pass, from the root down: 1, or 0 with the error in the context. OpenSSL runs it only on a chain
@@ -115,6 +114,8 @@ int verifyChain(X509_STORE* store, X509* cert, const ChainOptions& options) {
     const StoreContextPtr context = newStoreContext(store, cert, options.untrusted);
     if (!X509_STORE_CTX_set_app_data(context.get(), const_cast<ChainOptions*>(&options)))
         throw std::bad_alloc{};
+    if (options.purpose && !X509_STORE_CTX_set_purpose(context.get(), options.purpose))
+        throw std::invalid_argument{"purpose"};
     X509_STORE_CTX_set_verify_cb(context.get(), qxxCrypt_DefaultVerifyCallback);
     X509_STORE_CTX_set_verify(context.get(),
                               options.withCrls ? qxxCrypt_VerifyChainWithCRL : qxxCrypt_VerifyChainNoCRL);

@@ -19,31 +19,6 @@ using PurposesPtr = Owned<EXTENDED_KEY_USAGE, EXTENDED_KEY_USAGE_free>;
 constexpr int kFullName = 0;
 constexpr int kBitsPerByte = 8;
 
-struct Purpose {
-    int bit;
-    int nid;
-};
-
-/// In the order in which they are written.
-constexpr Purpose kPurposes[] = {
-    {kPurposeServerAuth, NID_server_auth},
-    {kPurposeClientAuth, NID_client_auth},
-    {kPurposeEmailProtection, NID_email_protect},
-    {kPurposeCodeSigning, NID_code_sign},
-    {kPurposeTimeStamping, NID_time_stamp},
-    {kPurposeMsCodeInd, NID_ms_code_ind},
-    {kPurposeMsCodeCom, NID_ms_code_com},
-    {kPurposeMsCtlSign, NID_ms_ctl_sign},
-    {kPurposeMsSgc, NID_ms_sgc},
-    {kPurposeMsEfs, NID_ms_efs},
-    {kPurposeNsSgc, NID_ns_sgc},
-    {kPurposeDeltaCrl, NID_delta_crl},
-    {kPurposeCrlReason, NID_crl_reason},
-    {kPurposeInvalidityDate, NID_invalidity_date},
-    {kPurposeSxnet, NID_sxnet},
-    {kPurposeSmartCardLogon, NID_ms_smartcard_login},
-};
-
 void freeValueList(STACK_OF(CONF_VALUE) * list) {
     sk_CONF_VALUE_pop_free(list, X509V3_conf_free);
 }
@@ -91,8 +66,9 @@ int encodePurposes(const void* record, Bytes& der) {
     const int mask = (bytes.empty() ? 0 : bytes[0]) | (bytes.size() > 1 ? bytes[1] << kBitsPerByte : 0);
     const PurposesPtr purposes{EXTENDED_KEY_USAGE_new()};
     if (!purposes) return kOutOfMemory;
-    for (const auto& [bit, nid] : kPurposes) {
-        if ((mask & bit) && !sk_ASN1_OBJECT_push(purposes.get(), OBJ_nid2obj(nid))) return kOutOfMemory;
+    for (const Purpose& purpose : kPurposes) {
+        if ((mask & purpose.bit) && !sk_ASN1_OBJECT_push(purposes.get(), OBJ_nid2obj(purpose.nid)))
+            return kOutOfMemory;
     }
     return encodeValue(purposes, i2d_EXTENDED_KEY_USAGE, der);
 }

@@ -21,20 +21,6 @@ using Attrs = std::vector<Attr>;
 constexpr std::size_t kIpv4Size = 4;
 constexpr int kDirNameSize = 256;
 
-struct Purpose {
-    int nid;
-    int bit;
-};
-
-constexpr Purpose kPurposes[] = {
-    {NID_server_auth, kPurposeServerAuth},
-    {NID_client_auth, kPurposeClientAuth},
-    {NID_email_protect, kPurposeEmailProtection},
-    {NID_code_sign, kPurposeCodeSigning},
-    {NID_ms_sgc, kPurposeMsSgc},
-    {NID_ns_sgc, kPurposeNsSgc},
-};
-
 Attr ofString(std::string name, const ASN1_STRING* string) {
     return Attr::ofValue(std::move(name), stringBytes(string));
 }
@@ -143,7 +129,7 @@ Attr readPurposes(const EXTENDED_KEY_USAGE* usage) {
     int bits = 0;
     for (const ASN1_OBJECT* oid : itemsOf<ASN1_OBJECT>(usage)) {
         const auto* purpose = std::ranges::find(kPurposes, OBJ_obj2nid(oid), &Purpose::nid);
-        if (purpose != std::end(kPurposes)) bits |= purpose->bit;
+        if (purpose != std::end(kPurposes) && purpose->isReadBack) bits |= purpose->bit;
     }
     return ofInt({}, bits);
 }

@@ -37,6 +37,32 @@ inline constexpr int kPurposeCrlReason = 0x2000;
 inline constexpr int kPurposeInvalidityDate = 0x4000;
 inline constexpr int kPurposeSxnet = 0x8000;
 
+struct Purpose {
+    int bit;
+    int nid;
+    bool isReadBack;
+};
+
+/// What each bit stands for, in the order in which the purposes are written.
+inline constexpr Purpose kPurposes[] = {
+    {kPurposeServerAuth, NID_server_auth, true},
+    {kPurposeClientAuth, NID_client_auth, true},
+    {kPurposeEmailProtection, NID_email_protect, true},
+    {kPurposeCodeSigning, NID_code_sign, true},
+    {kPurposeTimeStamping, NID_time_stamp, false},
+    {kPurposeMsCodeInd, NID_ms_code_ind, false},
+    {kPurposeMsCodeCom, NID_ms_code_com, false},
+    {kPurposeMsCtlSign, NID_ms_ctl_sign, false},
+    {kPurposeMsSgc, NID_ms_sgc, true},
+    {kPurposeMsEfs, NID_ms_efs, false},
+    {kPurposeNsSgc, NID_ns_sgc, true},
+    {kPurposeDeltaCrl, NID_delta_crl, false},
+    {kPurposeCrlReason, NID_crl_reason, false},
+    {kPurposeInvalidityDate, NID_invalidity_date, false},
+    {kPurposeSxnet, NID_sxnet, false},
+    {kPurposeSmartCardLogon, NID_ms_smartcard_login, false},
+};
+
 /// Lends the first extension of the type; NULL when there is none. The list may be NULL.
 X509_EXTENSION* firstExtension(const X509_EXTENSIONS* list, const ASN1_OBJECT* type);
 

@@ -51,10 +51,13 @@ bool prepareContent(const SignedParts& parts, int keyType, int hashId, Bytes& de
     return encodeContent(parts, der);
 }
 
-const HashAlgorithm* hashOf(const X509_ALGOR* algorithm) {
+/// The digest of the signature algorithm, when that is one for keys of OpenSSL's type `keyType`; else NULL.
+/// A key's value could otherwise pass under another's name, such as an RSA signature named ECDSA.
+const HashAlgorithm* hashFor(const X509_ALGOR* algorithm, int keyType) {
     int digest = NID_undef;
-    OBJ_find_sigid_algs(OBJ_obj2nid(algorithm->algorithm), &digest, nullptr);
-    return hashByNid(digest);
+    int signer = NID_undef;
+    if (!OBJ_find_sigid_algs(OBJ_obj2nid(algorithm->algorithm), &digest, &signer)) return nullptr;
+    return keyType != EVP_PKEY_NONE && EVP_PKEY_type(signer) == keyType ? hashByNid(digest) : nullptr;
 }
 
 /// The outer algorithm and the count of unused bits are not signed, so they are checked.
@@ -112,8 +115,9 @@ int qxxCrypt_ASN1_setSignatureValue(ASN1_BIT_STRING* bits, ByteView signature) {
 int qxxCrypt_ASN1_verify(const SignedParts& parts, const QXXCryptHandle* hKey) {
     return guardedOr(kNotVerified, [&] {
         const QXXCryptKeyOps* operations = operationsOf(hKey);
-        const HashAlgorithm* hash = hashOf(parts.algorithm);
-        if (!operations || !operations->verify || !hash || !isWellFormed(parts)) return kNotVerified;
+        if (!operations || !operations->verify || !operations->type) return kNotVerified;
+        const HashAlgorithm* hash = hashFor(parts.algorithm, operations->type(hKey));
+        if (!hash || !isWellFormed(parts)) return kNotVerified;
         Bytes der;
         if (!encodeContent(parts, der)) return kNotVerified;
         const ByteView signature = stringBytes(parts.signature);

@@ -29,7 +29,8 @@ int qxxCrypt_ASN1_sign(const SignedParts& parts, const QXXCryptHandle* hKey, int
 int qxxCrypt_ASN1_getHashValue(const SignedParts& parts, int keyType, int hashId, QXXCryptBlob& digest);
 int qxxCrypt_ASN1_setSignatureValue(ASN1_BIT_STRING* bits, ByteView signature);
 
-/// 1 when the signature verifies with the public key, else -1. Knows PKCS#1 v1.5 and ECDSA.
+/// 1 when the signature verifies with the public key, else -1. Knows PKCS#1 v1.5 and ECDSA, each only under
+/// the name of an algorithm of its key's type.
 int qxxCrypt_ASN1_verify(const SignedParts& parts, const QXXCryptHandle* hKey);
 
 /// A sign operation, by the low four bits of `hashId`: kOk or kSigningFailed.

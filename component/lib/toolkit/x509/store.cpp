@@ -1,6 +1,9 @@
 #include "toolkit/x509/store.h"
 
+#include <openssl/err.h>
 #include <openssl/x509v3.h>
+
+#include <new>
 
 #include "support/guard.h"
 #include "support/hex.h"
@@ -55,6 +58,7 @@ bool namesAsIssuer(const X509_CRL* crl, const X509* cert) {
 }
 
 /// Whether the CRL points to the certificate by its name and, where they can have one, its key identifier.
+/// Another CA of the same name may pass too.
 bool qxxCrypt_CheckCRLIssuer(const X509_CRL* crl, X509* cert) {
     if (!namesAsIssuer(crl, cert)) return false;
     if (X509_CRL_get_version(crl) == X509_CRL_VERSION_1 || !X509_get0_subject_key_id(cert)) return true;
@@ -62,17 +66,34 @@ bool qxxCrypt_CheckCRLIssuer(const X509_CRL* crl, X509* cert) {
     return id && X509_check_akid(cert, id.get()) == X509_V_OK;
 }
 
-CertPtr qxxCrypt_GetCRLIssuer(X509_STORE* store, const X509_CRL* crl) {
+/// Whether the certificate's key verifies the CRL's signature. A failure leaves nothing in OpenSSL's queue.
+bool isSignedBy(X509_CRL* crl, X509* cert) {
+    EVP_PKEY* key = X509_get0_pubkey(cert);
+    ERR_set_mark();
+    const bool verified = key && X509_CRL_verify(crl, key) > 0;
+    ERR_pop_to_mark();
+    return verified;
+}
+
+/// The first certificate that `fits` and whose key has signed the CRL; else the first that fits, or NULL.
+template <class Predicate>
+X509* qxxCrypt_FindCRLIssuer(const X509_STORE* store, X509_CRL* crl, Predicate fits) {
+    X509* first = nullptr;
+    for (X509_OBJECT* object : itemsOf<X509_OBJECT>(X509_STORE_get0_objects(store))) {
+        X509* cert = X509_OBJECT_get0_X509(object);
+        if (X509_OBJECT_get_type(object) != X509_LU_X509 || !fits(crl, cert)) continue;
+        if (isSignedBy(crl, cert)) return cert;
+        if (!first) first = cert;
+    }
+    return first;
+}
+
+CertPtr qxxCrypt_GetCRLIssuer(X509_STORE* store, X509_CRL* crl) {
     const StoreLock locked = lock(store);
-    const auto findCert = [&](auto isIssuer) {
-        return X509_OBJECT_get0_X509(qxxCrypt_StoreFindObject(store, X509_LU_X509, [&](X509_OBJECT* object) {
-            return isIssuer(crl, X509_OBJECT_get0_X509(object));
-        }));
-    };
-    if (X509* issuer = findCert(qxxCrypt_CheckCRLIssuer)) return shareCert(issuer);
+    if (X509* issuer = qxxCrypt_FindCRLIssuer(store, crl, qxxCrypt_CheckCRLIssuer)) return shareCert(issuer);
     // The name alone will do only for a store's first CRL.
     const bool hasCrl = qxxCrypt_StoreFindObject(store, X509_LU_CRL, [](X509_OBJECT*) { return true; });
-    return hasCrl ? nullptr : shareCert(findCert(namesAsIssuer));
+    return hasCrl ? nullptr : shareCert(qxxCrypt_FindCRLIssuer(store, crl, namesAsIssuer));
 }
 
 /// OpenSSL keeps a certificate that it is given twice only once.
@@ -174,13 +195,20 @@ int QXXCrypt_AddCRLToStore(QXXCryptHandle* hStore, QXXCryptHandle* hCRL) {
     return moveToStore<CrlPtr>(hStore, hCRL, "hCRL", addVerifiedCrl);
 }
 
-CrlPtr qxxCrypt_GetCRL(X509_STORE* store, X509* issuer) {
+int qxxCrypt_GetCRL(X509_STORE* store, X509* issuer, CrlPtr& out) {
     const StoreLock locked = lock(store);
+    bool named = false;
     X509_CRL* crl =
         X509_OBJECT_get0_X509_CRL(qxxCrypt_StoreFindObject(store, X509_LU_CRL, [&](X509_OBJECT* object) {
-            return qxxCrypt_CheckCRLIssuer(X509_OBJECT_get0_X509_CRL(object), issuer);
+            X509_CRL* candidate = X509_OBJECT_get0_X509_CRL(object);
+            if (!qxxCrypt_CheckCRLIssuer(candidate, issuer)) return false;
+            named = true;
+            return isSignedBy(candidate, issuer);
         }));
-    return CrlPtr{crl && X509_CRL_up_ref(crl) ? crl : nullptr};
+    if (!crl) return named ? X509_V_ERR_CRL_SIGNATURE_FAILURE : X509_V_ERR_UNABLE_TO_GET_CRL;
+    if (!X509_CRL_up_ref(crl)) throw std::bad_alloc{};
+    out.reset(crl);
+    return X509_V_OK;
 }
 
 StoreContextPtr newStoreContext(X509_STORE* store, X509* cert, STACK_OF(X509) * untrusted) {

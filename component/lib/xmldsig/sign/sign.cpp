@@ -1,7 +1,7 @@
 #include "xmldsig/sign/sign.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 
 #include "support/base64.h"
@@ -14,8 +14,6 @@
 
 namespace vela {
 namespace {
-
-using NodeSet = std::unordered_set<const xmlNode*>;
 
 /// In the order in which they are digested.
 std::vector<DsigReference*> allReferences(const DsigSignatureContext& context, bool withSignedInfo = true) {
@@ -31,21 +29,10 @@ std::vector<DsigReference*> allReferences(const DsigSignatureContext& context, b
     return all;
 }
 
-/// Whether new content for the element would change one of the others.
-bool overlaps(const xmlNode* element, const NodeSet& others) {
-    for (const xmlNode* outer = element; outer; outer = outer->parent) {
-        if (others.contains(outer)) return true;
-    }
-    for (const xmlNode* inner = element; inner; inner = nextNode(inner, element)) {
-        if (others.contains(inner)) return true;
-    }
-    return false;
-}
-
 /// Which DigestValues the document has that may stand.
 enum class Keeping {
     kAsAsked,  ///< Those that are filled, when the document keeps its digests.
-    kAll,      ///< All: SignedInfo is signed as it stands.
+    kAll,      ///< All that cover nothing written: SignedInfo is signed as it stands.
 };
 
 struct Step {
@@ -55,45 +42,172 @@ struct Step {
     const xmlNode* target;
 };
 
-/// The References in the order of their digests, and whether each keeps the DigestValue that it has. None
-/// keeps one over what the same operation writes: the context's KeyInfo, or a digest computed before it.
-std::vector<Step> planDigests(const DsigSignatureContext& context,
-                              const std::vector<DsigReference*>& references, bool writesKeyInfo,
-                              Keeping keeping) {
-    const DsigSite& site = context.site;
-    NodeSet written;
-    if (writesKeyInfo) {
-        for (const xmlNode* keyInfo : site.parts(site.signature, "KeyInfo")) written.insert(keyInfo);
+/// The References of one operation as a graph. A vertex stands for each Reference, and one for each element
+/// that a Reference covers, which depends on every Reference whose DigestValue it holds. Elements, not pairs
+/// of References, carry the edges, so that they grow with the References times the depth of the tree.
+class DigestGraph {
+public:
+    explicit DigestGraph(std::size_t references) : edges_(references) {}
+
+    void cover(std::size_t reference, const xmlNode* element) {
+        const auto [found, added] = vertices_.try_emplace(element, edges_.size());
+        if (added) {
+            edges_.emplace_back();
+            coverers_.emplace_back();
+        }
+        edges_[reference].push_back(found->second);
+        coverers_[found->second - references()].push_back(reference);
     }
-    std::vector<Step> steps;
-    for (DsigReference* reference : references) {
-        const xmlNode* target = targetOf(*reference, *site.document);
-        bool keeps = keeping == Keeping::kAll || keepsDigest(*reference, *site.document);
-        // All that is written lies in the Signature, which an enveloped Reference leaves out.
-        if (keeps && !written.empty() && !hasTransform(*reference, kDsigEnveloped))
-            keeps = !target || !overlaps(target, written);
-        if (!keeps) written.insert(reference->node.digestValue);
-        steps.push_back({reference, keeps, target});
+
+    /// Calls `each` with every covered element that holds the node, or is it.
+    template <class Each>
+    void forEachHolder(const xmlNode* node, Each each) const {
+        for (; node; node = node->parent) {
+            const auto found = vertices_.find(node);
+            if (found != vertices_.end()) each(found->second);
+        }
     }
-    return steps;
+
+    void dependOn(std::size_t element, std::size_t reference) { edges_[element].push_back(reference); }
+    const std::vector<std::size_t>& coverers(std::size_t element) const {
+        return coverers_[element - references()];
+    }
+    std::size_t references() const { return edges_.size() - coverers_.size(); }
+    std::size_t vertices() const { return edges_.size(); }
+
+    /// The References, each after all that it depends on; false for a cycle.
+    bool order(std::vector<std::size_t>& out) const {
+        enum class Mark : std::uint8_t { kNew, kOpen, kDone };
+        std::vector<Mark> marks(edges_.size(), Mark::kNew);
+        std::vector<std::pair<std::size_t, std::size_t>> path;
+        for (std::size_t root = 0; root < references(); ++root) {
+            if (marks[root] != Mark::kNew) continue;
+            marks[root] = Mark::kOpen;
+            path.emplace_back(root, 0);
+            while (!path.empty()) {
+                const auto [vertex, next] = path.back();
+                if (next == edges_[vertex].size()) {
+                    marks[vertex] = Mark::kDone;
+                    if (vertex < references()) out.push_back(vertex);
+                    path.pop_back();
+                    continue;
+                }
+                ++path.back().second;
+                const std::size_t after = edges_[vertex][next];
+                if (marks[after] == Mark::kOpen) return false;
+                if (marks[after] == Mark::kNew) {
+                    marks[after] = Mark::kOpen;
+                    path.emplace_back(after, 0);
+                }
+            }
+        }
+        return true;
+    }
+
+private:
+    std::unordered_map<const xmlNode*, std::size_t> vertices_;
+    std::vector<std::vector<std::size_t>> edges_;
+    std::vector<std::vector<std::size_t>> coverers_;
+};
+
+bool namesElement(const DsigReference& reference) {
+    return isSameDocument(reference) && !reference.uri->empty();
 }
 
-/// kNotSupported when a Reference covers a value that is written after its digest: it could never verify.
-int checkOrderOfDigests(const DsigSignatureContext& context, const std::vector<Step>& steps) {
-    NodeSet digested;
-    for (const Step& step : steps) {
-        if (step.keeps) continue;
-        const DsigReference& reference = *step.reference;
-        if (!hasTransform(reference, kDsigEnveloped)) digested.insert(step.target);
-        if (overlaps(reference.node.digestValue, digested)) return kNotSupported;
+/// The References in an order in which each digest that is made follows everything that it covers, and
+/// whether each keeps the DigestValue that it has. None keeps one over what the same operation writes: the
+/// context's KeyInfo, a digest made anew, or the SignatureValue. kNotSupported for a digest over the
+/// SignatureValue, a cycle, and a DigestValue that takes away what its own Reference names; kNotFound for a
+/// kept digest whose URI names no element or several, and for an element that a digest made anew takes away.
+int planDigests(const DsigSignatureContext& context, const std::vector<DsigReference*>& references,
+                bool writesKeyInfo, Keeping keeping, std::vector<Step>& out) {
+    const DsigSite& site = context.site;
+    DsigDomDocument& document = *site.document;
+    const std::size_t count = references.size();
+    std::vector<Step> steps;
+    DigestGraph graph{count};
+    for (std::size_t i = 0; i < count; ++i) {
+        DsigReference* reference = references[i];
+        const xmlNode* target = targetOf(*reference, document);
+        steps.push_back({reference, keeping == Keeping::kAll || keepsDigest(*reference, document), target});
+        // All that is written lies in the Signature, which an enveloped Reference leaves out.
+        if (target && !hasTransform(*reference, kDsigEnveloped)) graph.cover(i, target);
     }
-    return overlaps(context.site.signatureValue(), digested) ? kNotSupported : kOk;
+
+    std::vector<xmlNode*> keyInfos;
+    if (writesKeyInfo) keyInfos = site.parts(site.signature, "KeyInfo");
+    const xmlNode* signatureValue = site.signatureValue();
+    bool coversSignatureValue = false;
+    graph.forEachHolder(signatureValue, [&](std::size_t) { coversSignatureValue = true; });
+
+    std::vector<bool> made(count);
+    std::vector<std::size_t> pending;
+    const auto make = [&](std::size_t i) {
+        if (made[i]) return;
+        made[i] = true;
+        pending.push_back(i);
+    };
+    std::vector<bool> stale(graph.vertices());
+    const auto makeCoverers = [&](std::size_t element) {
+        if (stale[element]) return;
+        stale[element] = true;
+        for (std::size_t i : graph.coverers(element)) make(i);
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!steps[i].keeps) make(i);
+    }
+    for (const xmlNode* keyInfo : keyInfos) graph.forEachHolder(keyInfo, makeCoverers);
+
+    // What lies inside a written node is taken away with the node's old content.
+    std::unordered_map<const xmlNode*, std::size_t> writers;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (const xmlNode* digestValue = steps[i].reference->node.digestValue)
+            writers.emplace(digestValue, i);
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> takenAway;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!steps[i].target) continue;
+        for (const xmlNode* outer = steps[i].target->parent; outer; outer = outer->parent) {
+            if (outer == signatureValue) coversSignatureValue = true;
+            if (std::ranges::find(keyInfos, outer) != keyInfos.end()) make(i);
+            const auto writer = writers.find(outer);
+            if (writer != writers.end()) takenAway.emplace_back(i, writer->second);
+        }
+    }
+    if (coversSignatureValue) return kNotSupported;
+
+    // Each DigestValue made anew makes every digest over it be made anew.
+    std::vector<std::vector<std::size_t>> holders(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        graph.forEachHolder(steps[i].reference->node.digestValue, [&](std::size_t element) {
+            graph.dependOn(element, i);
+            holders[i].push_back(element);
+        });
+    }
+    while (!pending.empty()) {
+        const std::size_t i = pending.back();
+        pending.pop_back();
+        for (std::size_t element : holders[i]) makeCoverers(element);
+    }
+
+    for (const auto& [inside, writer] : takenAway) {
+        if (made[writer]) return inside == writer ? kNotSupported : kNotFound;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        steps[i].keeps = !made[i];
+        if (steps[i].keeps && !steps[i].target && namesElement(*steps[i].reference)) return kNotFound;
+    }
+    std::vector<std::size_t> order;
+    if (!graph.order(order)) return kNotSupported;
+    out.clear();
+    for (std::size_t i : order) out.push_back(steps[i]);
+    return kOk;
 }
 
 int digestAsPlanned(const DsigSignatureContext& context, const std::vector<DsigReference*>& references,
                     bool writesKeyInfo, Keeping keeping) {
-    const auto steps = planDigests(context, references, writesKeyInfo, keeping);
-    QX_TRY(checkOrderOfDigests(context, steps));
+    std::vector<Step> steps;
+    QX_TRY(planDigests(context, references, writesKeyInfo, keeping, steps));
     for (const Step& step : steps) {
         DsigReference& reference = *step.reference;
         if (hasLostTarget(reference, *context.site.document)) return kNotFound;
@@ -200,11 +314,18 @@ int dsigSetSignatureValue(DsigSignatureContext& context, const DocumentPtr& docu
     // template is read as it is, and its KeyInfo replaced only after that check.
     auto keyInfo = std::exchange(context.keyInfo, {});
     QX_TRY(dsigLocateSignature(document, context));
+    std::vector<Step> steps;
+    QX_TRY(planDigests(context, allReferences(context), keyInfo != nullptr, Keeping::kAll, steps));
+    if (!std::ranges::all_of(steps, &Step::keeps)) return kNotFound;
     if (keyInfo) {
-        const auto steps = planDigests(context, allReferences(context), true, Keeping::kAll);
-        if (!std::ranges::all_of(steps, &Step::keeps)) return kNotFound;
         QX_TRY(dsigBuildKeyInfo(*keyInfo, context.site));
         context.keyInfo = std::move(keyInfo);
+        // Its Ids may have changed what a URI names.
+        DsigDomDocument& written = *context.site.document;
+        const auto stands = [&](const Step& step) {
+            return targetOf(*step.reference, written) == step.target;
+        };
+        if (!std::ranges::all_of(steps, stands)) return kNotFound;
     }
     return finishWith(context, text);
 }
