@@ -63,6 +63,32 @@ TEST(UtilBase64, DecodesLeniently) {
     EXPECT_EQ(decoded("YWJjZ="), std::nullopt);
 }
 
+TEST(Base64, DecodesStrictlyOnlyBase64AndWhiteSpace) {
+    const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+        {"", ""},
+        {"YWJj", "abc"},
+        {" YW\r\nJj\t", "abc"},
+        {"YQ==", "a"},
+        {"YQ= =\n", "a"},
+        {"YWI=", "ab"},
+        {"YR==", "a"},
+        {"YQ", std::nullopt},
+        {"YQ=", std::nullopt},
+        {"YQ===", std::nullopt},
+        {"YWI==", std::nullopt},
+        {"YQ==YQ==", std::nullopt},
+        {"YQ==\0"sv, std::nullopt},
+        {"YW-j", std::nullopt},
+        {"YW_j", std::nullopt},
+        {"YW\vJj", std::nullopt},
+        {"=YWJj", std::nullopt},
+    };
+    for (const auto& [text, bytes] : cases) {
+        const auto decoded = base64DecodeStrictly(text);
+        EXPECT_EQ(decoded ? std::optional{std::string{textOf(*decoded)}} : std::nullopt, bytes) << text;
+    }
+}
+
 TEST(UtilBase64, NeverWritesPastItsBlock) {
     EXPECT_EQ(decoded(std::string(40000, 'A').c_str()), std::string(30000, '\0'));
 }

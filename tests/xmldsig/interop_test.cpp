@@ -156,6 +156,49 @@ TEST(InteropOfWideText, CharactersOutsideTheEncodingAreSignedAsThemselves) {
     }
 }
 
+// Under any name but those of UTF-8, GB2312 and Big5 the engine reads Big5, which is right only for ASCII.
+TEST(InteropOfEncodings, ATextThatWouldReadOtherwiseIsRefused) {
+    const struct {
+        const char* name;
+        const char* converter;  ///< What iconv calls the encoding that the bytes are in.
+        const char* word;
+        int code;
+        int asciiCode;
+    } cases[] = {
+        {"ISO-8859-1", "ISO-8859-1", "café", kXmlError, kOk},
+        {"windows-1252", "CP1252", "€uro", kXmlError, kOk},
+        {"Shift_JIS", "SHIFT_JIS", "日本", kXmlError, kOk},
+        {"EUC-KR", "EUC-KR", "한국", kXmlError, kOk},
+        {"GBK", "GBK", "中文", kXmlError, kOk},
+        {"x-unknown", "BIG5", "許功蓋", kXmlError, kXmlError},
+        {"Big5", "BIG5", "許功蓋", kOk, kOk},
+        {"csBig5", "BIG5", "許功蓋", kOk, kOk},
+    };
+    const std::string big5 = sign(inEncoding(declaration("Big5") + enveloping("amount 許功蓋"), "BIG5")).xml;
+    ASSERT_TRUE(xmlsecAccepts(big5));
+    for (const auto& given : cases) {
+        SCOPED_TRACE(given.name);
+        for (const bool ascii : {false, true}) {
+            const std::string body =
+                enveloping(ascii ? std::string{"amount"} : "amount " + std::string{given.word});
+            const std::string text = inEncoding(declaration(given.name) + body, given.converter);
+            const Outcome ours = sign(text);
+            EXPECT_EQ(ours.code, ascii ? given.asciiCode : given.code) << ascii;
+            EXPECT_EQ(digestPhase(text).code, ascii ? given.asciiCode : given.code) << ascii;
+            if (ours.code == kOk) {
+                EXPECT_TRUE(xmlsecAccepts(ours.xml));
+                EXPECT_EQ(verify(ours.xml), kOk);
+            }
+        }
+        // A signed Big5 text that is given another name.
+        const std::string relabelled = replaced(big5, "\"Big5\"", "\"" + std::string{given.name} + "\"");
+        EXPECT_EQ(verify(relabelled), given.code);
+        if (given.code != kOk) {
+            EXPECT_FALSE(xmlsecAccepts(relabelled));
+        }
+    }
+}
+
 // xmlsec1 applies no DTD, and other verifiers do. Spelt out, the output reads the same to both.
 TEST(InteropOfADtd, WhatItAddsIsSignedAndSpeltOut) {
     const std::string doctype =
@@ -202,6 +245,61 @@ TEST(InteropOfKeptDigests, ADigestOverTheDigestOfTheKeyInfoIsMadeAfterIt) {
     const std::string theirs = xmlsecSigned(swapped);
     for (const std::string uri : {"#r2", "#k", "#p"})
         EXPECT_EQ(digestOf(theirs, uri), digestOf(ours.xml, uri)) << uri;
+}
+
+// The attributes Id, ID and id, xml:id, and those that the DTD declares of type ID, all name an element for a
+// fragment. When they name more than one, signing and verifying refuse, whichever a verifier would take.
+// ID, and the DTD, may name an element only beside an Id or id.
+TEST(InteropOfIds, AFragmentNamesOneElementUnderEveryRule) {
+    const std::string onAmount = "<!DOCTYPE doc [<!ATTLIST amount ref ID #IMPLIED>]>";
+    const std::string onPart = "<!DOCTYPE doc [<!ATTLIST part ref ID #IMPLIED>]>";
+    const std::string onItem = "<!DOCTYPE doc [<!ATTLIST item ref ID #IMPLIED>]>";
+    // xmlsec1 is told of Id on a part, and refuses a document in which it finds one Id twice, even on one
+    // element: an item holds the others where xmlsec1 is to see only one.
+    const struct {
+        const char* name;
+        std::string doctype;
+        std::string intruder;  ///< It stands before the part, and when it is added after signing, too.
+        std::string part;
+        int code;
+    } cases[] = {
+        {"DeclaredOnAnother", onAmount, "<amount ref=\"p\">pay 1000</amount>", kPart, 5050},
+        {"DeclaredOnAnElementNotThere", "<!DOCTYPE doc [<!ATTLIST other ref ID #IMPLIED>]>",
+         "<amount ref=\"p\">pay 1000</amount>", kPart, kOk},
+        {"XmlIdOnAnother", "", "<amount xml:id=\"p\">pay 1000</amount>", kPart, 5050},
+        {"CapitalIdOnAnother", "", "<amount ID=\"p\">pay 1000</amount>", kPart, 5050},
+        {"XmlIdInside", "", "", "<part Id=\"p\">amount<x xml:id=\"p\"/></part>", 5050},
+        {"DeclaredInside", onAmount, "", "<part Id=\"p\">amount<amount ref=\"p\"/></part>", 5050},
+        {"XmlIdBesideId", "", "", "<item Id=\"p\" xml:id=\"p\">amount</item>", kOk},
+        {"CapitalIdBesideId", "", "", "<part ID=\"p\" Id=\"p\">amount</part>", kOk},
+        {"DeclaredBesideLowerCaseId", onItem, "", "<item ref=\"p\" id=\"p\">amount</item>", kOk},
+        {"IdBesideAnotherName", "", "", "<part Id=\"p\" xml:id=\"q\">amount</part>", kOk},
+        // A verifier that applies no DTD, or is not told of ID, finds nothing.
+        {"OnlyDeclared", onPart, "", "<part ref=\"p\">amount</part>", 5050},
+        {"OnlyCapitalId", "", "", "<part ID=\"p\">amount</part>", 5050},
+    };
+    for (const auto& given : cases) {
+        SCOPED_TRACE(given.name);
+        const std::string text = given.doctype + byId(given.intruder + given.part);
+        const Outcome ours = sign(text);
+        EXPECT_EQ(ours.code, given.code);
+        EXPECT_EQ(digestPhase(text).code, given.code);
+        if (given.code == kOk) {
+            EXPECT_TRUE(xmlsecAccepts(ours.xml));
+            EXPECT_EQ(verify(ours.xml), kOk);
+            EXPECT_FALSE(xmlsecAccepts(replaced(ours.xml, "amount", "Amount")));
+            EXPECT_EQ(verify(replaced(ours.xml, "amount", "Amount")), kDigestMismatch);
+        } else if (!given.intruder.empty()) {
+            const std::string plain = given.doctype + byId(given.part);
+            const auto intruded = [&](const Outcome& outcome) {
+                EXPECT_EQ(outcome.code, kOk);
+                return replaced(outcome.xml, "<doc>", "<doc>" + given.intruder);
+            };
+            EXPECT_EQ(verify(intruded(sign(plain))), 5050);
+            EXPECT_EQ(signPhase(intruded(digestPhase(plain))).code, 5050);
+            EXPECT_EQ(outsideSignerPhase(intruded(digestPhase(plain))).code, 5050);
+        }
+    }
 }
 
 TEST(InteropOfSeveralSignatures, EachIsSignedInTurnEvenInsideAnother) {

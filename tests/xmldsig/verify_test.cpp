@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "support/heap.h"
 #include "xmldsig/helpers.h"
 #include "xmldsig/text/markup.h"
@@ -62,6 +64,56 @@ TEST(Verifying, SeesThroughWrapping) {
 
     const std::string whole = sign(enveloping("x")).xml;
     EXPECT_EQ(verify(replaced(whole, "<doc>", "<doc><signature>forged</signature>")), 5909);
+}
+
+constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// xmlsec1 takes a SignatureValue or DigestValue that is base64 and nothing else, white space aside. Like it,
+// we pass over the bits that make no byte: the bytes are the same.
+TEST(Verifying, TakesOnlyCleanBase64) {
+    const auto at = [](std::size_t position, const char* inserted) {
+        return [=](std::string value) { return value.insert(position, inserted); };
+    };
+    const auto withoutPadding = [](std::string value) { return value.substr(0, value.find('=')); };
+    const struct {
+        const char* name;
+        std::function<std::string(std::string)> change;
+        bool accepted;
+    } tamperings[] = {
+        {"TextAfterThePadding", [](std::string value) { return value + "QUJD"; }, false},
+        {"LetterAfterThePadding", [](std::string value) { return value + "A"; }, false},
+        {"OneMorePad", [](std::string value) { return value + "="; }, false},
+        {"PaddingMissing", withoutPadding, false},
+        {"UnusedBitsSet",
+         [](std::string value) {
+             char& last = value[value.find('=') - 1];
+             last = kAlphabet[kAlphabet.find(last) | 1];
+             return value;
+         },
+         true},
+        {"Minus", at(8, "-"), false},
+        {"Underscore", at(8, "_"), false},
+        {"Star", at(8, "*"), false},
+        {"LineBreaks", at(4, "\r\n"), true},
+        {"BlanksAndTabs", [](std::string value) { return " \t" + value.insert(8, " \t ") + "\n "; }, true},
+        {"LineEndsAround", [](std::string value) { return "\r\n" + value + "\r\n"; }, true},
+    };
+    const std::string text = "<doc>" + kParts + signature(reference("#p") + reference("#q")) + "</doc>";
+    const std::string digested = digestPhase(text).xml;
+    const std::string signedOnce = signPhase(digested).xml;
+    for (const auto& tampering : tamperings) {
+        SCOPED_TRACE(tampering.name);
+        const std::string signatureValue = between(signedOnce, "<ds:SignatureValue>", "<");
+        const std::string badSignature =
+            replaced(signedOnce, signatureValue, tampering.change(signatureValue));
+        const std::string digestValue = between(digested, "<ds:DigestValue>", "<");
+        const std::string badDigest =
+            signPhase(replaced(digested, digestValue, tampering.change(digestValue))).xml;
+        for (const std::string* xml : {&badSignature, &badDigest}) {
+            EXPECT_EQ(static_cast<bool>(xmlsecAccepts(*xml)), tampering.accepted);
+            EXPECT_EQ(verify(*xml) == kOk, tampering.accepted) << *xml;
+        }
+    }
 }
 
 TEST(Verifying, TriesAgainWithoutTheWhiteSpaceBetweenTags) {

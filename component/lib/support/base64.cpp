@@ -31,6 +31,38 @@ void appendGroups(ByteView bytes, std::string& text) {
     }
 }
 
+enum class Reading {
+    kLenient,  ///< Up to the first '=', past any character outside the alphabet.
+    kStrict,   ///< As base64DecodeStrictly says.
+};
+
+constexpr std::string_view kWhiteSpace = " \t\r\n";
+
+/// Feeds the text's sextets to the gatherer; false for a text that the reading refuses.
+bool gather(std::string_view text, Reading reading, bool spaceAsPlus, Base64Gatherer& gatherer) {
+    const std::string_view data = text.substr(0, text.find('='));
+    for (const char c : data) {
+        const int value = utilBase64Value(c == ' ' && spaceAsPlus ? '+' : c);
+        if (value >= 0) {
+            gatherer.add(value);
+        } else if (reading == Reading::kStrict && kWhiteSpace.find(c) == kWhiteSpace.npos) {
+            return false;
+        }
+    }
+    if (data.size() == text.size()) return reading == Reading::kLenient || gatherer.groupIsComplete();
+    if (!gatherer.mayPad()) return false;
+    if (reading == Reading::kLenient) return true;
+    // Each '=' stands for a sextet that the last group lacks, and only white space may follow them.
+    for (const char c : text.substr(data.size())) {
+        if (c == '=' && !gatherer.groupIsComplete()) {
+            gatherer.pad();
+        } else if (kWhiteSpace.find(c) == kWhiteSpace.npos) {
+            return false;
+        }
+    }
+    return gatherer.groupIsComplete();
+}
+
 char* handOut(std::string_view result, int* outLength) {
     const int length = lengthOf(result);
     char* block = utilBlockOf(result);
@@ -54,6 +86,12 @@ int utilBase64Value(int character) {
     return character >= 0 && character < 256 ? kValues[character] : -1;
 }
 
+std::optional<Bytes> base64DecodeStrictly(std::string_view text) {
+    Base64Gatherer gatherer{text.size()};
+    if (!gather(text, Reading::kStrict, false, gatherer)) return std::nullopt;
+    return Bytes{gatherer.bytes().begin(), gatherer.bytes().end()};
+}
+
 char* utilBase64Encode(const void* bytes, int length, int wrap, int* outLength) {
     return guardedOr<char*>(nullptr, [&]() -> char* {
         if (!isRange(bytes, length)) return nullptr;
@@ -68,13 +106,8 @@ std::uint8_t* utilBase64Decode(const char* text, int /*length*/, int spaceAsPlus
     return guardedOr<std::uint8_t*>(nullptr, [&]() -> std::uint8_t* {
         if (!text) return nullptr;
         const std::string_view whole = text;
-        const std::string_view data = whole.substr(0, whole.find('='));
-        Base64Gatherer gatherer{data.size()};
-        for (const char c : data) {
-            const int value = utilBase64Value(c == ' ' && spaceAsPlus == 1 ? '+' : c);
-            if (value >= 0) gatherer.add(value);
-        }
-        if (data.size() < whole.size() && !gatherer.mayPad()) return nullptr;
+        Base64Gatherer gatherer{whole.size()};
+        if (!gather(whole, Reading::kLenient, spaceAsPlus == 1, gatherer)) return nullptr;
         return reinterpret_cast<std::uint8_t*>(handOut(textOf(gatherer.bytes()), outLength));
     });
 }

@@ -1,9 +1,11 @@
-// Base64 (RFC 4648): the coding itself, and the utility library's lenient coders. The toolkit has strict
-// ones.
+// Base64 (RFC 4648): the coding itself, a strict decoder for values that are nothing but base64, and the
+// utility library's lenient coders. The toolkit has strict ones of its own rule.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "support/bytes.h"
 
@@ -30,6 +32,9 @@ public:
         inGroup_ %= kGroupSize;
     }
 
+    /// A '=' in the place of a sextet: it ends the group and adds no byte.
+    void pad() { inGroup_ = (inGroup_ + 1) % kGroupSize; }
+
     bool groupIsComplete() const { return inGroup_ == 0; }
     /// Padding may only follow the second or third sextet of a group.
     bool mayPad() const { return inGroup_ >= 2; }
@@ -46,6 +51,11 @@ private:
 
 /// The character's value, 0 to 63; -1 when it is not in the alphabet.
 int utilBase64Value(int character);
+
+/// The bytes of a text that is base64 and nothing else, white space (blank, tab, CR, LF) anywhere aside:
+/// whole groups, the last padded with '=' as its bytes need and followed by white space alone. Bits that make
+/// no byte are not looked at. Nothing for any other text.
+std::optional<Bytes> base64DecodeStrictly(std::string_view text);
 
 /// The text in a block for utilFree, or NULL. With `wrap` = 1 a line feed follows each line that whole groups
 /// have filled, and one more ends the text. `outLength` may be NULL.

@@ -146,6 +146,26 @@ TEST_F(Xml, AnUnusableTemplateIsRefusedBeforeTheCardIsTouched) {
     EXPECT_EQ(pc.faults.calls(), 0);
 }
 
+// The control writes the template in Big5 under any name but UTF-8's and GB2312's, so a parser that reads it
+// in the encoding that it names reads other characters unless it is ASCII.
+TEST_F(Xml, ATemplateThatWouldReadOtherwiseIsRefused) {
+    const std::pair<Template, int> cases[] = {
+        {{.encoding = "ISO-8859-1"}, 5080},
+        {{.encoding = "Shift_JIS"}, 5080},
+        {{.encoding = "x-unknown", .note = "note"}, 5080},
+        {{.encoding = "windows-1252", .note = "note"}, 0},
+    };
+    for (const auto& [kind, code] : cases) {
+        SCOPED_TRACE(kind.encoding);
+        if (code != 0) {
+            EXPECT_EQ(page.code("VELA_XMLSignTemplate", kPin, kind.text(), "sig", 0), code);
+            EXPECT_EQ(page.code("VELA_XMLCalcTemplateDigest", kind.text(), "sig"), code);
+        } else {
+            expectGood(kind.encode(sign(kind)));
+        }
+    }
+}
+
 TEST_F(Xml, AFailureLeavesTheOutputFileAsItWas) {
     const std::pair<std::string, int> cases[] = {
         {"<filing>", 5080},

@@ -1,5 +1,7 @@
 #include "xmldsig/documents/document.h"
 
+#include <algorithm>
+
 #include "xmldsig/model/identifiers.h"
 #include "xmldsig/text/encoding.h"
 #include "xmldsig/text/markup.h"
@@ -7,6 +9,11 @@
 
 namespace vela {
 namespace {
+
+/// The attributes, in any namespace, that name their element for a fragment.
+constexpr std::string_view kIdNames[] = {"Id", "id"};
+/// One that some readers take as naming its element too, and so may make a fragment name two.
+constexpr std::string_view kAlsoAnId = "ID";
 
 void dsigAddSignatureDocument(xmlNode* signature, DsigDomDocument& document) {
     document.signatures.push_back(signature);
@@ -20,16 +27,27 @@ bool isSignatureElement(const xmlNode* node) {
 }
 
 ElementsById indexById(xmlNode* root) {
-    ElementsById index;
+    struct Named {
+        xmlNode* element;
+        bool byName;  ///< Not only through "ID" or the DTD.
+    };
+    std::unordered_map<std::string_view, Named> named;
     for (xmlNode* node = root; node; node = nextNode(node, root)) {
         if (!isElement(node)) continue;
         for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
             const std::string_view name = textOf(attribute->name);
-            if (name != "Id" && name != "id") continue;
-            xmlNode*& holder = index.try_emplace(valueOf(attribute), node).first->second;
-            if (holder != node) holder = nullptr;
+            const bool byName = std::ranges::find(kIdNames, name) != std::end(kIdNames);
+            // The parser marks xml:id, and what the DTD declares of type ID.
+            if (!byName && name != kAlsoAnId && attribute->atype != XML_ATTRIBUTE_ID) continue;
+            const auto [entry, added] = named.try_emplace(valueOf(attribute), Named{node, byName});
+            if (added) continue;
+            if (entry->second.element != node) entry->second.element = nullptr;
+            entry->second.byName |= byName;
         }
     }
+    ElementsById index;
+    index.reserve(named.size());
+    for (const auto& [id, entry] : named) index.emplace(id, entry.byName ? entry.element : nullptr);
     return index;
 }
 
@@ -43,6 +61,7 @@ int dsigLoadSignatureXml(std::string_view text, DocumentPtr& out, int invalidByt
     text = withoutByteOrderMark(text);
     const int codePage = declaredCodePage(text);
     if (codePage == kNoCodePage) return kUnknownCodePage;
+    if (!readsAsDeclared(text)) return kXmlError;
     OptionalText converted;
     if (codePage != kCodePageUtf8) {
         converted = toUtf8(codePage, text);

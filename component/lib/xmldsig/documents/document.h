@@ -14,9 +14,12 @@
 
 namespace vela {
 
-/// NULL for an Id that several elements have.
+/// NULL for an Id that several elements have, and for one that no Id or id gives.
 using ElementsById = std::unordered_map<std::string_view, xmlNode*>;
 
+/// Each value of an attribute Id, ID or id in any namespace, xml:id among them, or of one that the DTD
+/// declares of type ID, with the element that it names. Verifiers differ in which of these they see, so a
+/// value names an element only when it names no other under any of them, and an Id or id gives it.
 ElementsById indexById(xmlNode* root);
 
 struct DsigDomDocument {
@@ -43,8 +46,9 @@ using DocumentPtr = std::shared_ptr<DsigDomDocument>;
 /// A document in UTF-8 that has no element yet.
 DocumentPtr dsigNewDomDocument();
 
-/// Loads a text in the code page that it declares: kUnknownCodePage, kXmlError, and `invalidBytes` for bytes
-/// that are not valid in that code page.
+/// Loads a text in the code page that it declares: kUnknownCodePage, kXmlError (also for a text that parsers
+/// would read as other characters, see readsAsDeclared), and `invalidBytes` for bytes that are not valid in
+/// that code page.
 int dsigLoadSignatureXml(std::string_view text, DocumentPtr& out, int invalidBytes = kXmlError);
 
 /// Whether the node is an element Signature in the namespace of XML-Signature. No other is one, whatever its
@@ -59,8 +63,9 @@ inline bool isListedSignature(const DsigDomDocument& document, const xmlNode* no
     return document.listedSignatures.contains(node);
 }
 
-/// The element with an attribute "Id" or "id", in any namespace, of this value. NULL when there is none, and
-/// when there are several: which of them a Reference means would then be each reader's guess.
+/// The element that this value names, as indexById says. NULL when there is none, and when there are several:
+/// which of them a Reference means would then be each reader's guess. What signs a fragment and what verifies
+/// it both ask this.
 xmlNode* dsigC14nFindById(DsigDomDocument& document, std::string_view id);
 
 }  // namespace vela

@@ -23,10 +23,6 @@ int methodOf(const DsigReference& reference) {
     return keeps ? kDsigC14nWithComments : kDsigC14n;
 }
 
-bool namesElement(const DsigReference& reference) {
-    return reference.uri && reference.uri->starts_with('#');
-}
-
 Fragment fragmentOf(std::string_view uri) {
     return Fragment{uri.substr(1)};
 }

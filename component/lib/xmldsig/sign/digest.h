@@ -14,6 +14,11 @@ inline bool isSameDocument(const DsigReference& reference) {
     return reference.uri && (reference.uri->empty() || reference.uri->starts_with('#'));
 }
 
+/// Whether the URI is of the form "#...".
+inline bool namesElement(const DsigReference& reference) {
+    return reference.uri && reference.uri->starts_with('#');
+}
+
 bool hasTransform(const DsigReference& reference, int algorithm);
 
 /// The element that a URI of the form "#..." names; else NULL.

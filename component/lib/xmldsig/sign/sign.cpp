@@ -110,10 +110,6 @@ private:
     std::vector<std::vector<std::size_t>> coverers_;
 };
 
-bool namesElement(const DsigReference& reference) {
-    return isSameDocument(reference) && !reference.uri->empty();
-}
-
 /// The References in an order in which each digest that is made follows everything that it covers, and
 /// whether each keeps the DigestValue that it has. None keeps one over what the same operation writes: the
 /// context's KeyInfo, a digest made anew, or the SignatureValue. kNotSupported for a digest over the

@@ -15,6 +15,23 @@ namespace {
 
 constexpr std::size_t kLongestDeclaration = 127;
 
+constexpr std::string_view kUtf8Name = "utf-8";
+constexpr std::string_view kGb2312Name = "gb2312";
+/// declaredCodePage reads Big5 for every name that it does not know, and these are the ones for which every
+/// parser does too.
+constexpr std::string_view kBig5Names[] = {"big5", "csbig5"};
+
+/// Encodings that XML parsers know and in which each ASCII character is its own byte: a text of ASCII alone
+/// reads the same in them as in Big5, and any other text does not.
+constexpr std::string_view kAsciiEncodings[] = {
+    "us-ascii",     "iso-8859-1",   "iso-8859-2",   "iso-8859-3",   "iso-8859-4",   "iso-8859-5",
+    "iso-8859-6",   "iso-8859-7",   "iso-8859-8",   "iso-8859-9",   "iso-8859-10",  "iso-8859-13",
+    "iso-8859-14",  "iso-8859-15",  "iso-8859-16",  "windows-1250", "windows-1251", "windows-1252",
+    "windows-1253", "windows-1254", "windows-1255", "windows-1256", "windows-1257", "windows-1258",
+    "shift_jis",    "euc-jp",       "euc-kr",       "gbk",          "gb18030",      "koi8-r",
+    "koi8-u",
+};
+
 /// The encoding's name as the declaration gives it, which may be empty; UTF-8 when it gives none.
 std::string_view encodingName(std::string_view declaration) {
     constexpr std::string_view kKeyword = "encoding";
@@ -67,15 +84,29 @@ int mayCutDoctype(std::string_view xml, const Prolog& prolog, bool& out) {
 
 }  // namespace
 
-int declaredCodePage(std::string_view text) {
+std::optional<std::string_view> declaredEncoding(std::string_view text) {
     const std::string_view head = text.substr(0, kLongestDeclaration);
-    if (!startsWithDeclaration(head)) return kCodePageUtf8;
+    if (!startsWithDeclaration(head)) return kUtf8Name;
     const std::string_view declaration = head.substr(0, head.find('>'));
-    if (declaration.size() == kLongestDeclaration) return kNoCodePage;
+    if (declaration.size() == kLongestDeclaration) return std::nullopt;
     const std::string_view name = encodingName(declaration);
-    if (name.empty()) return kNoCodePage;
-    if (equalsIgnoreCase(name, "utf-8")) return kCodePageUtf8;
-    return equalsIgnoreCase(name, "gb2312") ? kCodePageGb2312 : kCodePageBig5;
+    return name.empty() ? std::nullopt : std::optional{name};
+}
+
+int declaredCodePage(std::string_view text) {
+    const auto name = declaredEncoding(text);
+    if (!name) return kNoCodePage;
+    if (equalsIgnoreCase(*name, kUtf8Name)) return kCodePageUtf8;
+    return equalsIgnoreCase(*name, kGb2312Name) ? kCodePageGb2312 : kCodePageBig5;
+}
+
+bool readsAsDeclared(std::string_view text) {
+    const auto name = declaredEncoding(text);
+    if (!name) return true;
+    const auto isNamed = [&](std::string_view known) { return equalsIgnoreCase(*name, known); };
+    if (isNamed(kUtf8Name) || isNamed(kGb2312Name) || std::ranges::any_of(kBig5Names, isNamed)) return true;
+    return std::ranges::any_of(kAsciiEncodings, isNamed) &&
+           std::ranges::all_of(text, [](char c) { return static_cast<signed char>(c) >= 0; });
 }
 
 int joinIntoRuntimeText(std::string_view first, std::string_view second, char** out) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,15 @@ inline constexpr int kNoCodePage = -1;
 int XmlText_GetCodePage(const char* text);
 int XmlText_GetCodePageW(const char16_t* text);
 int declaredCodePage(std::string_view text);
+
+/// The encoding's name in the declaration at the start of the text: "utf-8" when it names none; nothing when
+/// declaredCodePage gives kNoCodePage.
+std::optional<std::string_view> declaredEncoding(std::string_view text);
+
+/// Whether a parser reads the text, in the encoding that it declares, as the characters that the engine reads
+/// in declaredCodePage: it declares UTF-8, GB2312 or a name of Big5, or it is ASCII alone and declares an
+/// encoding that keeps ASCII as it is. A name that parsers do not know is read by none of them.
+bool readsAsDeclared(std::string_view text);
 
 /// The text from its XML declaration on, past the text and comments before it.
 std::u16string_view wideFromDeclaration(std::u16string_view text);

@@ -29,12 +29,10 @@ int inEitherMode(int mismatch, Compare compare) {
     return result;
 }
 
-/// Empty for a text that is not base64, and so equal to no digest.
-Bytes decoded(const std::string& base64) {
-    int length = 0;
-    const UtilBlock<std::uint8_t> block{utilBase64Decode(base64.c_str(), lengthOf(base64), 0, &length)};
-    const ByteView bytes = bytesOf(block.get(), length);
-    return {bytes.begin(), bytes.end()};
+/// Empty for a text that is not base64 and nothing else, and so equal to no digest: a verifier refuses the
+/// value that a lenient reading would make something of.
+Bytes decoded(std::string_view base64) {
+    return base64DecodeStrictly(base64).value_or(Bytes{});
 }
 
 int checkReference(const DsigReference& reference, const DsigSignatureContext& context) {
