@@ -702,6 +702,11 @@ private:
         for (Node& child : from.children) collectElements(child, all);
     }
 
+    static bool holdsSignedWord(const Node& node) {
+        return node.markup.find(kSignedWord) != std::string::npos ||
+               std::ranges::any_of(node.children, holdsSignedWord);
+    }
+
     static void dropIds(Node& from) {
         from.id.clear();
         for (Node& child : from.children) dropIds(child);
@@ -756,7 +761,9 @@ private:
                     const std::size_t which = elements[dice_.below(elements.size())];
                     Node copy = children[which];
                     dropIds(copy);
-                    children.insert(children.begin() + static_cast<long>(which) + 1, std::move(copy));
+                    // The signed word stands once in the document.
+                    if (!holdsSignedWord(copy))
+                        children.insert(children.begin() + static_cast<long>(which) + 1, std::move(copy));
                 }
                 break;
             case 4:
