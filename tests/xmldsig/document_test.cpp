@@ -115,15 +115,21 @@ TEST(Document, IsWrittenBackInItsOwnEncodingWithCrLf) {
 }
 
 TEST(Document, CountsOnlyRealSignatures) {
-    const std::string text = "<doc><signature/><Signature xmlns='urn:b'>" + signature("", signature("")) +
-                             "</Signature><SIGNATURE><SignedInfo/></SIGNATURE><Signature xmlns='" + kDsig +
-                             "'/></doc>";
+    const std::string text = "<doc><signature/><Signature xmlns='urn:b'>" +
+                             signature("", "<ds:Object>" + signature("") + "</ds:Object>") +
+                             "</Signature><SIGNATURE><SignedInfo/></SIGNATURE>" + unprefixed(signature("")) +
+                             "</doc>";
     int count = 0;
     EXPECT_EQ(XmlDsig_CountSignatures(text.c_str(), &count), kOk);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(withoutSignatures(text),
               "<doc><signature/><Signature "
               "xmlns=\"urn:b\"></Signature><SIGNATURE><SignedInfo/></SIGNATURE></doc>\r\n");
+
+    // Only a Signature may be left out: this one would hide its text.
+    RuntimeText xml;
+    const std::string lookAlike = "<doc><Signature xmlns='" + kDsig + "'>pay 1000</Signature></doc>";
+    EXPECT_EQ(XmlDsig_GetDocumentXml(lookAlike.c_str(), outPtr(xml)), 5080);
 }
 
 TEST(Document, NeitherHeedsNorDisturbsTheHostsSettings) {

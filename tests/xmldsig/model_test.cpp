@@ -42,8 +42,8 @@ int signWith(const DsigPtr& keyInfo, const char* content, DsigPtr& context) {
     const DsigPtr object = make(XmlDsig_NewObject, "o", "x", "x", content, 1,
                                 One{make(XmlDsig_NewSignatureProperties, "ps", 1, One{property})}, 1,
                                 One{make(XmlDsig_NewManifest, "m", 0, nullptr)});
-    return XmlDsig_SignTemplate("S", load(unprefixed(signature(""))).get(), 0, nullptr, keyInfo.get(), 1,
-                                One{object}, 0, nullptr, &kCrypto, outPtr(context));
+    return XmlDsig_SignTemplate("S", load(unprefixed(signature(reference("#o")))).get(), 0, nullptr,
+                                keyInfo.get(), 1, One{object}, 0, nullptr, &kCrypto, outPtr(context));
 }
 
 TEST(Model, WritesEveryKindOfElement) {
@@ -57,7 +57,7 @@ TEST(Model, WritesEveryKindOfElement) {
 
 TEST(Model, AWriterChecksACodeBeforeItAttachesTheElement) {
     const auto leftBy = [](const DsigPtr& reference, const DsigPtr& keyInfo) {
-        const DsigPtr document = load(unprefixed(signature("")));
+        const DsigPtr document = load(unprefixed(signature(xmltest::reference(""))));
         DsigPtr context;
         EXPECT_EQ(XmlDsig_SignTemplate("S", document.get(), reference ? 1 : 0, One{reference}, keyInfo.get(),
                                        0, nullptr, 0, nullptr, &kCrypto, outPtr(context)),

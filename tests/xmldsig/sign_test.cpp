@@ -51,7 +51,7 @@ TEST(Signing, ReportsEachFaultOfATemplateBeforeItSigns) {
         {over(reference("#S")), 5004},
         {replaced(over(reference("#x")), "<ds:DigestValue/>",
                   "<ds:DigestValue><x Id=\"x\"/></ds:DigestValue>"),
-         5004},
+         5080},
         {replaced(over(reference("#v")), "<ds:SignatureValue", "<ds:SignatureValue Id=\"v\""), 5004},
         {over(reference("", {"http://www.w3.org/TR/1999/REC-xpath-19991116"})), 5004},
         {over(reference("", {"urn:unknown"})), 5004},
@@ -275,10 +275,11 @@ TEST(Signing, KeepsADigestOnlyWhereNothingThatItCoversIsWritten) {
         {"a kept digest over the SignatureValue",
          replaced(over(filled("#v") + word, body), "<ds:SignatureValue/>", R"(<ds:SignatureValue Id="v"/>)"),
          5004, 5004, 5004},
+        // A DigestValue holds no element that a digest could take away.
         {"a kept digest of what a later digest takes away",
-         over(filled("#x") + holdingX + word, body, keyInfo), 5050, 5050, 5050},
-        {"the same the other way round", over(holdingX + filled("#x") + word, body, keyInfo), 5050, 5050,
-         5050},
+         over(filled("#x") + holdingX + word, body, keyInfo), 5080, 5080, 5080},
+        {"the same the other way round", over(holdingX + filled("#x") + word, body, keyInfo), 5080, 5080,
+         5080},
         {"a kept digest of no element", over(filled("#none") + word, body), 5050, 5050, 5050},
         {"a kept digest of an Id of two elements",
          over(filled("#q") + word, body + "<a Id=\"q\"/><b Id=\"q\"/>"), 5050, 5050, 5050},
@@ -320,7 +321,7 @@ TEST(Signing, TheSecondPhaseKeepsNoDigestThatCannotStand) {
         {over(filled("#p"), body, keyInfo), 5050, "p"},
         {over(filled("#b", "a") + filled("#a", "b"), body), 5004},
         {replaced(over(filled("#v"), body), "<ds:SignatureValue/>", R"(<ds:SignatureValue Id="v"/>)"), 5004},
-        {over(filled("#x") + holdingX, body, keyInfo), 5050},
+        {over(filled("#x") + holdingX, body, keyInfo), 5080},
     };
     for (const auto& [text, code, keyInfoId] : cases) {
         EXPECT_EQ(signPhase(text, {.keyInfoId = keyInfoId}).code, code) << text;
@@ -328,14 +329,15 @@ TEST(Signing, TheSecondPhaseKeepsNoDigestThatCannotStand) {
     }
 }
 
-// The first digest takes away the element that the second Reference names, and leaves it the SignatureValue.
+// The first digest would take away the element that the second Reference names, and leave it the
+// SignatureValue; but a DigestValue holds no element, so no such Signature is read.
 TEST(Signing, RefusesAReferenceToWhatAnEarlierDigestTakesAway) {
     const std::string nested = replaced(reference("#p"), "<ds:DigestValue/>",
                                         R"(<ds:DigestValue><ds:SignatureValue Id="v"/></ds:DigestValue>)");
     const std::string text =
         replaced(over(nested + reference("#v")), "<ds:SignatureValue/>", R"(<ds:SignatureValue Id="v"/>)");
-    EXPECT_EQ(sign(text).code, 5050);
-    EXPECT_EQ(digestPhase(text).code, 5050);
+    EXPECT_EQ(sign(text).code, 5080);
+    EXPECT_EQ(digestPhase(text).code, 5080);
 }
 
 TEST(Signing, AnOutsideSignerKeepsTheKeyInfoThatItsDigestsCover) {
@@ -395,6 +397,24 @@ TEST(Signing, AddsTheCallersReferencesAndObjects) {
     EXPECT_THAT(xml, HasSubstr("</Reference><Reference Id=\"參\" URI=\"#o\" Type=\"" + kDsig + "Object\">"));
     EXPECT_THAT(xml, HasSubstr("<Object Id=\"o\"><a xmlns=\"\"><b/></a></Object></Signature>"));
     EXPECT_TRUE(xmlsecAccepts(xml));
+}
+
+// Without a Reference, or beside a look-alike that the empty URI would leave out, it would be no Signature.
+TEST(Signing, CreatesOnlyWhatTheGrammarAllows) {
+    calls() = {};
+    const DsigPtr source =
+        sourceOf("<doc><ds:Signature xmlns:ds=\"" + kDsig + "\">pay 1000</ds:Signature></doc>");
+    const DsigPtr enveloped = make(XmlDsig_NewTransform, kDsigEnveloped, nullptr);
+    const DsigPtr whole =
+        make(XmlDsig_NewReference, nullptr, kDsigUntyped, "", kDsigSha256, 1, One{enveloped});
+    DsigPtr context;
+    EXPECT_EQ(XmlDsig_CreateSignature("S", kDsigC14n, kDsigRsaSha256, 0, nullptr, nullptr, 0, nullptr, 0,
+                                      nullptr, &kCrypto, outPtr(context)),
+              5080);
+    EXPECT_EQ(XmlDsig_CreateSignature("S", kDsigC14n, kDsigRsaSha256, 1, One{whole}, nullptr, 0, nullptr, 1,
+                                      One{source}, &kCrypto, outPtr(context)),
+              5080);
+    EXPECT_THAT(calls().signedData, testing::IsEmpty());
 }
 
 TEST(Signing, CreatesASignatureInADocumentOrOnItsOwn) {

@@ -132,8 +132,8 @@ TEST(Verifying, TriesAgainWithoutTheWhiteSpaceBetweenTags) {
 
 TEST(Verifying, ChecksAManifestsReferenceAgainstADataSource) {
     const std::string manifest =
-        "<ds:Object><ds:Manifest>" + reference("#d", {kEnveloped}) + "</ds:Manifest></ds:Object>";
-    const std::string xml = sign("<doc Id=\"d\">one" + signature("", manifest) + "</doc>").xml;
+        "<ds:Object Id=\"o\"><ds:Manifest>" + reference("#d", {kEnveloped}) + "</ds:Manifest></ds:Object>";
+    const std::string xml = sign("<doc Id=\"d\">one" + signature(reference("#o"), manifest) + "</doc>").xml;
     const DsigPtr context = parsed(xml);
     DsigHandleArray list = nullptr;
     ASSERT_EQ(XmlDsig_GetSignatureFields(context.get(), 0, {}, {}, {}, {}, {}, {}, {}, {}, &list), kOk);
@@ -176,14 +176,15 @@ TEST(Parsing, FindsSignaturesByPositionAndById) {
 
 TEST(Parsing, RefusesASignatureThatLacksARequiredPart) {
     const auto inKeyInfo = [](const std::string& content) {
-        return signature("", "<ds:KeyInfo>" + content + "</ds:KeyInfo>");
+        return signature(reference("#p"), "<ds:KeyInfo>" + content + "</ds:KeyInfo>");
     };
     const auto inObject = [](const std::string& content) {
-        return signature("", "<ds:Object>" + content + "</ds:Object>");
+        return signature(reference("#p"), "<ds:Object>" + content + "</ds:Object>");
     };
     const std::pair<std::string, int> cases[] = {
         {replaced(signature(""), "<ds:SignatureValue/>", ""), 5080},
-        {replaced(signature(""), "Method Algorithm", "Method algorithm"), 5080},
+        {replaced(signature(reference("#p")), "Method Algorithm", "Method algorithm"), 5080},
+        {signature(""), 5080},
         {signature("<ds:Reference><ds:DigestValue/></ds:Reference>"), 5080},
         {inKeyInfo("<ds:KeyValue><ds:RSAKeyValue><ds:Modulus/></ds:RSAKeyValue></ds:KeyValue>"), 5080},
         {inKeyInfo(

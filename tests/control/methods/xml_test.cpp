@@ -125,6 +125,12 @@ TEST_F(Xml, OnlyASignatureOfTheNamespaceIsLeftOutOfTheDocument) {
     const std::string bytes = sign(kind);
     expectGood(bytes);
     EXPECT_FALSE(xmlsecAccepts(replaced(bytes, "pay 1000", "pay 9000")));
+
+    // One of the namespace that is not a Signature would be left out too, and its text could change unseen.
+    const std::string lookAlike =
+        Template{.furtherParts = "<ds:Signature xmlns:ds='" + kDsig + "'>pay 1000</ds:Signature>\n"}.text();
+    EXPECT_EQ(page.code("VELA_XMLSignTemplate", kPin, lookAlike, "sig", 0), 5080);
+    EXPECT_EQ(page.code("VELA_XMLCalcTemplateDigest", lookAlike, "sig"), 5080);
 }
 
 TEST_F(Xml, ADoctypeAfterACommentStaysForTheTemplateThatUsesIt) {

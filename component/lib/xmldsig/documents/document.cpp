@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "xmldsig/model/grammar.h"
 #include "xmldsig/model/identifiers.h"
 #include "xmldsig/text/encoding.h"
 #include "xmldsig/text/markup.h"
@@ -90,6 +91,7 @@ int dsigLoadSignatureXml(std::string_view text, DocumentPtr& out, int invalidByt
 void dsigFindSignatureElements(DsigDomDocument& document) {
     document.signatures.clear();
     document.listedSignatures.clear();
+    document.listsOnlySignatures.reset();
     xmlNode* root = document.root();
     for (xmlNode* node = root; node;) {
         if (isSignatureElement(node)) {
@@ -99,6 +101,16 @@ void dsigFindSignatureElements(DsigDomDocument& document) {
             node = nextNode(node, root);
         }
     }
+}
+
+int dsigCheckSignatureElements(const DsigDomDocument& document) {
+    if (!document.listsOnlySignatures) {
+        // One that the signer's call is yet to complete is one all the same.
+        document.listsOnlySignatures = std::ranges::all_of(document.signatures, [](const xmlNode* signature) {
+            return followsGrammar(signature, GrammarStage::kTemplate);
+        });
+    }
+    return *document.listsOnlySignatures ? kOk : kXmlError;
 }
 
 xmlNode* dsigC14nFindById(DsigDomDocument& document, std::string_view id) {

@@ -33,6 +33,9 @@ struct DsigDomDocument {
     /// The Signatures that lie inside no other, in document order, and the same to look up.
     std::vector<xmlNode*> signatures;
     std::unordered_set<const xmlNode*> listedSignatures;
+    /// Whether each of them is a Signature by its grammar; found out on demand, as a Signature that is being
+    /// built has not yet its parts. Writing into the one being signed keeps it one.
+    mutable std::optional<bool> listsOnlySignatures;
     /// Made on demand, and dropped by whatever changes an element.
     std::optional<ElementsById> elementsById;
     /// Handles may point at a node that was taken out of the tree, so it lives as long as the document.
@@ -57,6 +60,11 @@ bool isSignatureElement(const xmlNode* node);
 
 /// Makes the list of Signatures.
 void dsigFindSignatureElements(DsigDomDocument& document);
+
+/// kXmlError when an element on the list is not a Signature by XML-Signature's grammar. Left out, it would
+/// hide from the signer data that every verifier counts; a document that holds one is neither signed nor
+/// verified.
+int dsigCheckSignatureElements(const DsigDomDocument& document);
 
 /// Whether the node is on the document's list of Signatures.
 inline bool isListedSignature(const DsigDomDocument& document, const xmlNode* node) {

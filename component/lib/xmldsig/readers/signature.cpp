@@ -1,9 +1,8 @@
 #include "xmldsig/readers/signature.h"
 
-#include <limits>
-#include <span>
 #include <utility>
 
+#include "xmldsig/model/grammar.h"
 #include "xmldsig/writers/writers.h"
 
 namespace vela {
@@ -27,51 +26,6 @@ Match findInSignatures(const DsigDomDocument& document, std::string_view id,
     return {};
 }
 
-/// A part of XML-Signature's content models, and how often it may stand there.
-struct Part {
-    std::string_view name;
-    int fewest;
-    int most;
-};
-
-constexpr int kAny = std::numeric_limits<int>::max();
-
-constexpr Part kSignatureParts[] = {
-    {"SignedInfo", 1, 1}, {"SignatureValue", 1, 1}, {"KeyInfo", 0, 1}, {"Object", 0, kAny}};
-// References that the caller adds may join an empty list.
-constexpr Part kSignedInfoParts[] = {
-    {"CanonicalizationMethod", 1, 1}, {"SignatureMethod", 1, 1}, {"Reference", 0, kAny}};
-constexpr Part kReferenceParts[] = {{"Transforms", 0, 1}, {"DigestMethod", 1, 1}, {"DigestValue", 1, 1}};
-
-/// Whether the element's children are these parts in this order. A verifier refuses a Signature that has any
-/// other, or one twice, while our readers would take the first and pass over the rest.
-bool hasParts(const xmlNode* element, std::span<const Part> parts) {
-    auto part = parts.begin();
-    int count = 0;
-    for (const xmlNode* child = element->children; child; child = child->next) {
-        if (!isElement(child)) continue;
-        if (namespaceOf(child) != kDsigNamespace) return false;
-        for (; part != parts.end() && textOf(child->name) != part->name; ++part, count = 0) {
-            if (count < part->fewest) return false;
-        }
-        if (part == parts.end() || ++count > part->most) return false;
-    }
-    for (; part != parts.end(); ++part, count = 0) {
-        if (count < part->fewest) return false;
-    }
-    return true;
-}
-
-/// Once the Signature has its parts, `signedInfo` is the first of them.
-bool isShapedAsSignature(const xmlNode* signature, const xmlNode* signedInfo) {
-    if (!hasParts(signature, kSignatureParts) || !hasParts(signedInfo, kSignedInfoParts)) return false;
-    for (const xmlNode* child = signedInfo->children; child; child = child->next) {
-        if (isElement(child) && textOf(child->name) == "Reference" && !hasParts(child, kReferenceParts))
-            return false;
-    }
-    return true;
-}
-
 int readMethods(const xmlNode* signedInfo, const DsigSite& site, DsigSignatureContext& context) {
     QX_TRY(readAlgorithm(site.part(signedInfo, "CanonicalizationMethod"), kCanonicalizationMethods,
                          kUnknownCanonicalization, context.canonicalization));
@@ -84,8 +38,12 @@ int readMethods(const xmlNode* signedInfo, const DsigSite& site, DsigSignatureCo
 int dsigParseSignature(const DsigSite& site, ReadMode mode, DsigSignatureContext& context) {
     context.site = site;
     context.id = dsigGetIdAttribute(site.signature);
+    // Our readers take the first part of a name and pass over the rest, where a verifier refuses.
+    const bool isTemplate = mode == ReadMode::kTemplate;
+    if (!followsGrammar(site.signature, isTemplate ? GrammarStage::kTemplate : GrammarStage::kComplete))
+        return kXmlError;
+    if (isTemplate) QX_TRY(dsigCheckSignatureElements(*site.document));
     xmlNode* signedInfo = site.signedInfo();
-    if (!signedInfo || !isShapedAsSignature(site.signature, signedInfo)) return kXmlError;
     QX_TRY(readMethods(signedInfo, site, context));
     if (mode == ReadMode::kParse) QX_TRY(readText(site.signatureValue(), context.signatureValue));
 
@@ -100,7 +58,8 @@ int dsigParseSignature(const DsigSite& site, ReadMode mode, DsigSignatureContext
     const auto addedObjects = std::exchange(context.objects, {});
     QX_TRY(dsigReadObjects(site, context.objects));
     QX_TRY(dsigBuildObjects(addedObjects, site));
-    return context.objects.add(addedObjects.count(), addedObjects.array());
+    QX_TRY(context.objects.add(addedObjects.count(), addedObjects.array()));
+    return followsGrammar(site.signature) ? kOk : kXmlError;
 }
 
 int dsigFindSignatureById(const DocumentPtr& document, std::string_view id, DsigSignatureContext& context) {

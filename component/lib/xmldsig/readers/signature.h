@@ -7,8 +7,8 @@ namespace vela {
 
 /// Reads the site's Signature. In a template, the References and Objects that the context has already are
 /// written after the template's own, and its KeyInfo in the place of the template's.
-/// Also kUnknownCanonicalization and kUnknownSignatureMethod; kXmlError for a Signature whose parts are not
-/// those of XML-Signature in their order, each as often as it may stand.
+/// Also kUnknownCanonicalization and kUnknownSignatureMethod; kXmlError for a Signature that does not hold
+/// what XML-Signature's grammar allows, and for a template in a document that holds another such.
 int dsigParseSignature(const DsigSite& site, ReadMode mode, DsigSignatureContext& context);
 
 /// Parses the Signature that has, or holds an element that has, this Id; else kNotFound.

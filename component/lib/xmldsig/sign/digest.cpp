@@ -29,6 +29,7 @@ Fragment fragmentOf(std::string_view uri) {
 
 /// XML-Signature has the empty URI select the document without its comments, as it has a bare Id.
 int canonicalDocument(const DsigDomDocument& document, Whitespace whitespace, std::string& out) {
+    QX_TRY(dsigCheckSignatureElements(document));
     if (isListedSignature(document, document.root())) return kEmptyData;
     return canonicalize(document, kDsigC14n, {.signatures = Signatures::kLeftOut, .whitespace = whitespace},
                         out);

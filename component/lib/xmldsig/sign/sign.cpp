@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "support/base64.h"
+#include "xmldsig/model/grammar.h"
 #include "xmldsig/readers/signature.h"
 #include "xmldsig/sign/callbacks.h"
 #include "xmldsig/sign/digest.h"
@@ -113,8 +114,7 @@ private:
 /// The References in an order in which each digest that is made follows everything that it covers, and
 /// whether each keeps the DigestValue that it has. None keeps one over what the same operation writes: the
 /// context's KeyInfo, a digest made anew, or the SignatureValue. kNotSupported for a digest over the
-/// SignatureValue, a cycle, and a DigestValue that takes away what its own Reference names; kNotFound for a
-/// kept digest whose URI names no element or several, and for an element that a digest made anew takes away.
+/// SignatureValue and for a cycle; kNotFound for a kept digest whose URI names no element or several.
 int planDigests(const DsigSignatureContext& context, const std::vector<DsigReference*>& references,
                 bool writesKeyInfo, Keeping keeping, std::vector<Step>& out) {
     const DsigSite& site = context.site;
@@ -154,20 +154,11 @@ int planDigests(const DsigSignatureContext& context, const std::vector<DsigRefer
     }
     for (const xmlNode* keyInfo : keyInfos) graph.forEachHolder(keyInfo, makeCoverers);
 
-    // What lies inside a written node is taken away with the node's old content.
-    std::unordered_map<const xmlNode*, std::size_t> writers;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (const xmlNode* digestValue = steps[i].reference->node.digestValue)
-            writers.emplace(digestValue, i);
-    }
-    std::vector<std::pair<std::size_t, std::size_t>> takenAway;
+    // A DigestValue and the SignatureValue hold text alone, so only the KeyInfo takes away what lies in it.
     for (std::size_t i = 0; i < count; ++i) {
         if (!steps[i].target) continue;
         for (const xmlNode* outer = steps[i].target->parent; outer; outer = outer->parent) {
-            if (outer == signatureValue) coversSignatureValue = true;
             if (std::ranges::find(keyInfos, outer) != keyInfos.end()) make(i);
-            const auto writer = writers.find(outer);
-            if (writer != writers.end()) takenAway.emplace_back(i, writer->second);
         }
     }
     if (coversSignatureValue) return kNotSupported;
@@ -186,9 +177,6 @@ int planDigests(const DsigSignatureContext& context, const std::vector<DsigRefer
         for (std::size_t element : holders[i]) makeCoverers(element);
     }
 
-    for (const auto& [inside, writer] : takenAway) {
-        if (made[writer]) return inside == writer ? kNotSupported : kNotFound;
-    }
     for (std::size_t i = 0; i < count; ++i) {
         steps[i].keeps = !made[i];
         if (steps[i].keeps && !steps[i].target && namesElement(*steps[i].reference)) return kNotFound;
@@ -337,11 +325,14 @@ int dsigCreateAndSign(DsigSignatureContext& context) {
     QX_TRY(dsigBuildReferences(context.references, site.signedInfo(), site));
     if (context.keyInfo) QX_TRY(dsigBuildKeyInfo(*context.keyInfo, site));
     QX_TRY(dsigBuildObjects(context.objects, site));
+    if (!followsGrammar(site.signature)) return kXmlError;
+    QX_TRY(dsigCheckSignatureElements(*site.document));
     QX_TRY(digestAll(context, context.keyInfo != nullptr));
     return signSignedInfo(context);
 }
 
 int dsigGetDocumentXml(const DsigDomDocument& document, std::string& out) {
+    QX_TRY(dsigCheckSignatureElements(document));
     return dsigSerializeDocument(document, Signatures::kLeftOut, out);
 }
 

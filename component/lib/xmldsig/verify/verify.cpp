@@ -88,6 +88,7 @@ xmlNode* counterpartOf(const DsigSite& site, const DsigDomDocument& document) {
 }  // namespace
 
 int dsigVerify(const DsigSignatureContext& context, DsigVerifyReport& report) {
+    if (context.site.document) QX_TRY(dsigCheckSignatureElements(*context.site.document));
     QX_TRY(checkReferences(context, report));
     return checkSignatureValue(context);
 }
@@ -97,6 +98,7 @@ int checkAgainstSources(const DsigReference& reference, DsigSignatureContext& co
         std::string_view text;
         if (resolveThroughAny(context.sources, "", text) != kOk) return kXmlError;
         QX_TRY(dsigLoadSignatureXml(text, context.site.document));
+        QX_TRY(dsigCheckSignatureElements(*context.site.document));
         context.site.signature = counterpartOf(reference.node.site, *context.site.document);
     }
     return checkReference(reference, context);
