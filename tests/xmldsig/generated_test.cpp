@@ -169,8 +169,9 @@ Verdict judge(const GeneratedTemplate& made) {
     const rig::TempDir folder;
     const Verdict ours = judgeOurs(made, folder);
     // xmlsec1 neither expands entities nor applies a DTD's defaults when it signs, where we do as XML says.
-    const bool readAlike =
-        !holdsEntityReference(made.text) && !made.holds("attribute defaults") && !made.holds(kIdOfTwo);
+    // Nor is it told of ID, which not every verifier reads.
+    const bool readAlike = !holdsEntityReference(made.text) && !made.holds("attribute defaults") &&
+                           !made.holds(kIdOfTwo) && !made.holds("Id by ID");
     const bool wellFormed = std::ranges::find(made.outcomes, kOk) != made.outcomes.end();
     if (!ours.fault.empty() || !readAlike || !wellFormed) return ours;
     Verdict theirs = judgeTheirs(made, folder);

@@ -95,7 +95,7 @@ Outcome aroundDoctype(const std::string& text, const SignOptions& options, const
 rig::CommandResult xmlsec(const std::string& arguments, const std::string& text, const rig::TempDir& folder) {
     rig::writeFile(folder / "in.xml", text);
     return rig::run("cd '" + folder.path() + "' && xmlsec1 " + arguments +
-                    " --id-attr:Id doc --id-attr:Id part --id-attr:id part --id-attr:ID part"
+                    " --id-attr:Id doc --id-attr:Id part --id-attr:id part"
                     " --id-attr:Id Signature --id-attr:Id SignatureValue in.xml");
 }
 
