@@ -98,7 +98,10 @@ std::optional<Tampered> tampered(const std::string& xml, std::string_view elemen
 /// The other way: what xmlsec1 signs, our verifier accepts until it is altered.
 Verdict judgeTheirs(const GeneratedTemplate& made, const rig::TempDir& folder) {
     Verdict verdict{.byXmlsec = true, .fault = {}};
-    const std::string theirs = xmlsecSigned(made.text, folder);
+    // It cannot sign every template that the engine may sign, such as one that names an element by xml:id.
+    const auto signedByXmlsec = xmlsecSignedIfItCan(made.text, folder);
+    if (!signedByXmlsec) return verdict;
+    const std::string& theirs = *signedByXmlsec;
     const auto at = theirs.find(kSignedWord);
     if (at == theirs.npos) {
         verdict.fault = "xmlsec1 lost the signed word\n" + theirs;
