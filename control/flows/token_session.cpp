@@ -8,6 +8,7 @@
 #include "control/flows/flow_log.h"
 #include "control/flows/settings.h"
 #include "support/format.h"
+#include "support/library.h"
 
 namespace vela {
 namespace {
@@ -32,7 +33,10 @@ int findReader() {
 int getTokenInfo(QXXVELA_CONTEXT& context) {
     QX_TRY(CheckReader());
     int result = kP11ModuleNotLoadable;
-    for (const std::string& path : pkcs11ModuleList()) {
+    const std::vector<std::string> candidates = pkcs11ModuleList();
+    // Most of the middleware's files are absent on any one machine.
+    const LibrarySurvey survey{candidates};
+    for (const std::string& path : candidates) {
         const std::string step = formatText("QXXP11_MTInit '%s'", path.c_str());
         result = timed(step.c_str(), [&] { return QXXP11_MTInit(&context.module, path.c_str()); });
         if (result == kOk) break;

@@ -115,6 +115,22 @@ TEST_F(Certificate, AValueThatIsNoTextReadsAsNone) {
     EXPECT_EQ(nameBy(QXXCAPI_CertTextGetSubjectCNU, octets, kSubjectCommonName), L"5001");
 }
 
+TEST_F(Certificate, ANameThatCannotBeReadIsNeverAnEmptyText) {
+    // The common name as a UniversalString of two characters, 王小, in the place of eight in UTF-8.
+    std::string forged = issue("-subj /CN=Replaced/O=Org -outform DER");
+    const std::string utf8 = "\x0C\x08Replaced";
+    forged.replace(forged.rfind(utf8), utf8.size(), std::string{"\x1C\x08\0\0\x73\x8B\0\0\x5C\x0F", 10});
+    const std::string text = openssl("base64 -in " + file("universal.der", forged));
+
+    // A CryptoAPI that decodes the name reads both; one that cannot, neither.
+    const std::wstring organisation = nameBy(QXXCAPI_CertTextGetSubjectCNU, text, kSubjectOrganization);
+    ASSERT_THAT(organisation, testing::AnyOf(L"Org", L"5001"));
+    EXPECT_EQ(nameBy(QXXCAPI_CertTextGetSubject, text, 0),
+              organisation == L"Org" ? L"CN=王小\r\nO=Org" : L"5001");
+    EXPECT_EQ(nameBy(QXXCAPI_CertTextGetIssuer, text, 0), L"CN=Replaced\r\nO=Org");
+    EXPECT_EQ(nameBy(QXXCAPI_CertTextGetSubject, issue("-subj /"), 0), L"");
+}
+
 TEST_F(Certificate, ReadsTheSerialNumberAsEncoded) {
     const CapiHandlePtr cert =
         capiDecode(kCapiCertificate, issue("-subj /CN=x -set_serial 0x800102"), kDecodeText);

@@ -70,6 +70,44 @@ TEST_F(LibraryTest, SearchesTheSystemAndPathAndTakesImportsFromBesideTheDll) {
     EXPECT_TRUE(loadLibrary("version.dll", LibraryUse::kInspect));
 }
 
+TEST_F(LibraryTest, ASurveyChangesNoAnswerButSavesLoadsThatFindNothing) {
+    install(VELA_PLUGIN_DLL, other_);
+    install(VELA_HELPER_DLL, other_);
+    install(VELA_PLUGIN_DLL, current_);
+    SetEnvironmentVariableA("PATH", rig::windowsPath(other_.path()).c_str());
+    const std::vector<std::string> names{"plugin.dll",
+                                         "PLUGIN.DLL",
+                                         "plugin",
+                                         "PLUGIN.DLL.",
+                                         "Z:" + other_ / "plugin.dll",
+                                         "Z:" + other_ / "Plugin-late.dll",
+                                         "plug.dll",
+                                         "plugin-absent.dll"};
+    std::vector<int> surveyed;
+    {
+        const LibrarySurvey survey{names};
+        // Made after the survey, but before any load looked in its folder.
+        fs::copy(VELA_PLUGIN_DLL, other_ / "Plugin-late.dll");
+        for (const std::string& name : names) {
+            surveyed.push_back(answerOf(loadLibrary(name.c_str())));
+            if (!surveyed.back()) {
+                EXPECT_EQ(GetLastError(), DWORD{ERROR_MOD_NOT_FOUND}) << name;
+            }
+            EXPECT_EQ(loadLibrary(name.c_str(), LibraryUse::kInspect) != nullptr, surveyed.back() != 0)
+                << name;
+        }
+        EXPECT_TRUE(loadLibrary("version.dll"));
+        // The survey has looked in the folder: until it ends, a new file there goes unseen.
+        fs::copy(VELA_PLUGIN_DLL, other_ / "plugin-absent.dll");
+        EXPECT_FALSE(loadLibrary("plugin-absent.dll"));
+    }
+    EXPECT_EQ(surveyed.front(), 42);
+    EXPECT_EQ(surveyed.at(6), 0);
+    fs::remove(other_ / "plugin-absent.dll");
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(surveyed[i], answerOf(loadLibrary(names[i].c_str()))) << names[i];
+}
+
 TEST_F(LibraryTest, AnInspectionFindsTheImportsWhereALoadWould) {
     install(VELA_PLUGIN_DLL, other_);
     const std::string plugin = "Z:" + other_ / "plugin.dll";

@@ -67,10 +67,22 @@ int readFromText(const char* text, int (*getter)(const QXXCAPIHandle*, Option, U
     });
 }
 
+/// Whether the name holds no attribute, so that its text is rightly empty.
+bool hasNoAttribute(const CERT_NAME_BLOB& name) {
+    const auto info = decodeStructure<CERT_NAME_INFO>(X509_NAME, viewOf(name), CRYPT_DECODE_NOCOPY_FLAG);
+    return info && std::all_of(info->rgRDN, info->rgRDN + info->cRDN,
+                               [](const CERT_RDN& rdn) { return rdn.cRDNAttr == 0; });
+}
+
+/// CertNameToStrW tells no failure: a name that it cannot read comes out as an empty text.
 int GetCertSubjectW(CERT_NAME_BLOB& name, wchar_t** out) {
     const DWORD capacity = CertNameToStrW(kAsnEncoding, &name, kNameLayout, nullptr, 0);
-    *out = allocateZeroed<wchar_t>((capacity + 1) * sizeof(wchar_t));
-    CertNameToStrW(kAsnEncoding, &name, kNameLayout, *out, capacity);
+    Block<wchar_t> text{allocateZeroed<wchar_t>((capacity + 1) * sizeof(wchar_t))};
+    const DWORD written = CertNameToStrW(kAsnEncoding, &name, kNameLayout, text.get(), capacity);
+    if (written != capacity || (written <= 1 && !hasNoAttribute(name))) {
+        return callFailed(kLogSource, "CertNameToStrW");
+    }
+    *out = text.release();
     return kOk;
 }
 

@@ -7,6 +7,7 @@
 namespace vela {
 
 /// The name in its encoded order, one relative name a line, with CR LF between the lines and no quotes.
+/// kCallFailed when CryptoAPI cannot read it; an empty text only for a name without attributes.
 int QXXCAPI_CertGetIssuer(const QXXCAPIHandle* hCert, int reserved, wchar_t** out);
 int QXXCAPI_CertGetSubject(const QXXCAPIHandle* hCert, int reserved, wchar_t** out);
 

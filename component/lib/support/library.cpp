@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,9 +23,13 @@ constexpr WORD kDllManifest = 2;  ///< ISOLATIONAWARE_MANIFEST_RESOURCE_ID
 /// The text that a Windows function writes to a buffer; empty when it fails.
 template <class Query>
 std::wstring ask(Query query) {
-    std::vector<wchar_t> buffer(kLongestPath);
-    const DWORD length = query(buffer.data(), kLongestPath);
-    return {buffer.data(), length < kLongestPath ? length : 0};
+    // Most answers fit the short buffer, which is far cheaper to make for the many calls of a search.
+    for (const DWORD size : {DWORD{MAX_PATH}, kLongestPath}) {
+        std::vector<wchar_t> buffer(size);
+        const DWORD length = query(buffer.data(), size);
+        if (length < size) return {buffer.data(), length};
+    }
+    return {};
 }
 
 /// Whether the path means the same in every current directory.
@@ -126,9 +132,75 @@ bool findsImports(HMODULE image, const std::wstring& folder, std::vector<std::ws
     return true;
 }
 
+bool isSameText(std::wstring_view one, std::wstring_view other) {
+    return CompareStringOrdinal(one.data(), lengthOf(one), other.data(), lengthOf(other), TRUE) == CSTR_EQUAL;
+}
+
+bool beginsWith(std::wstring_view text, std::wstring_view start) {
+    return text.size() >= start.size() && isSameText(text.substr(0, start.size()), start);
+}
+
+/// The names of the files that a load of the path opens: the loader adds ".dll" to a name without a type.
+std::vector<std::wstring> fileNames(std::wstring_view path) {
+    const std::wstring name{path.substr(path.find_last_of(L"\\/") + 1)};
+    if (name.find(L'.') != std::wstring::npos) return {name};
+    return {name, name + L".dll"};
+}
+
+/// The names in a folder that begin with `prefix`, long and short; nothing when the system cannot tell.
+std::optional<std::vector<std::wstring>> namesIn(const std::wstring& folder, const std::wstring& prefix) {
+    WIN32_FIND_DATAW entry{};
+    HANDLE first = FindFirstFileExW((folder + prefix + L'*').c_str(), FindExInfoStandard, &entry,
+                                    FindExSearchNameMatch, nullptr, 0);
+    std::vector<std::wstring> names;
+    if (first == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return names;
+        return std::nullopt;
+    }
+    const Owned<void, FindClose> search{first};
+    do {
+        names.emplace_back(entry.cFileName);
+        if (*entry.cAlternateFileName) names.emplace_back(entry.cAlternateFileName);
+    } while (FindNextFileW(search.get(), &entry));
+    return names;
+}
+
+struct Survey {
+    DWORD thread;
+    /// What all the names begin with, and so the pattern of each look at a folder.
+    std::wstring prefix;
+    std::vector<std::pair<std::wstring, std::optional<std::vector<std::wstring>>>> folders;
+
+    /// Whether a load of the full path would open no file; false where the survey cannot tell.
+    bool findsNothing(const std::wstring& full) {
+        const std::vector<std::wstring> names = fileNames(full);
+        if (!std::ranges::all_of(names, [&](const std::wstring& name) { return beginsWith(name, prefix); }))
+            return false;
+        const std::wstring folder = folderOf(full);
+        auto seen =
+            std::ranges::find_if(folders, [&](const auto& known) { return isSameText(known.first, folder); });
+        if (seen == folders.end()) seen = folders.insert(folders.end(), {folder, namesIn(folder, prefix)});
+        const auto& present = seen->second;
+        return present && std::ranges::none_of(names, [&](const std::wstring& name) {
+                   return std::ranges::any_of(*present,
+                                              [&](const std::wstring& one) { return isSameText(one, name); });
+               });
+    }
+};
+
+std::mutex surveyLock;
+std::optional<Survey> survey;
+
+bool surveyFindsNothing(const std::wstring& full) {
+    const std::lock_guard lock{surveyLock};
+    return survey && survey->thread == GetCurrentThreadId() && survey->findsNothing(full);
+}
+
 DWORD loadFile(const std::wstring& path, LibraryUse use, Library& library) {
     const std::wstring full =
         ask([&](wchar_t* out, DWORD size) { return GetFullPathNameW(path.c_str(), size, out, nullptr); });
+    if (!full.empty() && surveyFindsNothing(full)) return ERROR_MOD_NOT_FOUND;
     library.reset(LoadLibraryExW(full.c_str(), nullptr,
                                  use == LibraryUse::kRun ? kSafeImports : DONT_RESOLVE_DLL_REFERENCES));
     std::vector<std::wstring> seen;
@@ -157,6 +229,35 @@ Library loadLibrary(const char* path, LibraryUse use) {
     Library library;
     SetLastError(search(path, use, library));
     return library;
+}
+
+LibrarySurvey::LibrarySurvey(const std::vector<std::string>& paths) {
+    std::vector<std::wstring> names;
+    for (const std::string& path : paths) {
+        const auto wide = toWideExactly(kCodePageAnsi, path);
+        if (!wide) return;
+        std::ranges::move(fileNames(asWide(wide->c_str())), std::back_inserter(names));
+    }
+    if (names.empty()) return;
+    std::wstring prefix = names.front().substr(0, names.front().find_first_of(L"*?<>\""));
+    for (const std::wstring& name : names) {
+        std::size_t common = 0;
+        while (common < std::min(prefix.size(), name.size()) &&
+               isSameText(std::wstring_view{prefix}.substr(common, 1),
+                          std::wstring_view{name}.substr(common, 1)))
+            ++common;
+        prefix.resize(common);
+    }
+    const std::lock_guard lock{surveyLock};
+    if (prefix.empty() || survey) return;
+    survey = Survey{GetCurrentThreadId(), std::move(prefix), {}};
+    inForce_ = true;
+}
+
+LibrarySurvey::~LibrarySurvey() {
+    if (!inForce_) return;
+    const std::lock_guard lock{surveyLock};
+    survey.reset();
 }
 
 Library loadSystemLibrary(const char* name) {

@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
+#include <string>
 #include <type_traits>
+#include <vector>
 
 #include "support/owned.h"
 
@@ -23,6 +25,22 @@ enum class LibraryUse {
 /// folders and the full paths on PATH. The text is in the ANSI code page. The DLL's imports come from its own
 /// folder, the application's or the system folder. NULL on failure, with the reason in GetLastError.
 Library loadLibrary(const char* path, LibraryUse use = LibraryUse::kRun);
+
+/// While one lives, the loads of the thread that made it tell that a DLL of one of these paths lies in none
+/// of the folders that they search without trying to load it: each folder is looked at once for all the
+/// names, which costs less than one load that finds nothing. Nothing else changes, except that a file put in
+/// a folder after that look is found only once the survey has ended. One survey at a time is in force in the
+/// process; another, or one whose names have no beginning in common, does nothing.
+class LibrarySurvey {
+public:
+    explicit LibrarySurvey(const std::vector<std::string>& paths);
+    ~LibrarySurvey();
+    LibrarySurvey(const LibrarySurvey&) = delete;
+    LibrarySurvey& operator=(const LibrarySurvey&) = delete;
+
+private:
+    bool inForce_ = false;
+};
 
 /// Loads a DLL of Windows itself, from the system folder only.
 Library loadSystemLibrary(const char* name);

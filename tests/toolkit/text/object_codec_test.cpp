@@ -165,6 +165,54 @@ TEST_F(ObjectCodec, APasswordProtectsAPrivateKeyInItsTraditionalForm) {
     EXPECT_EQ(decodeResult(kHandlePrivateKey, "garbage", kDecodeText, "secret"), kUnusableKey);
 }
 
+TEST_F(ObjectCodec, ReadsBackEveryPrivateKeyThatItWrites) {
+    const std::string dsaParameters = dir_ / "dsa.parameters";
+    test::openssl("dsaparam -out " + dsaParameters + " 1024");
+    const std::pair<const char*, std::string> keys[] = {
+        {"RSA", "pkey -in " + pki("rsa.key")},
+        {"RSA-PSS", "genpkey -algorithm RSA-PSS -pkeyopt rsa_keygen_bits:1024"},
+        {"DSA", "genpkey -paramfile " + dsaParameters},
+        {"EC", "pkey -in " + pki("ec256.key")},
+        {"Ed25519", "genpkey -algorithm ED25519"},
+        {"X25519", "genpkey -algorithm X25519"},
+    };
+    const struct {
+        const char* form;
+        int flags;
+        const char* password;
+        std::string theirs;
+    } forms[] = {
+        {"DER", 0, nullptr, "-inform DER"},
+        {"PEM", kEncodeText, "", ""},
+        {"encrypted PEM", kEncodeText, "secret", "-passin pass:secret"},
+    };
+    for (const auto& [type, command] : keys) {
+        const std::string original = make(command + " -out");
+        rig::writeFile(dir_ / "original", original);
+        const std::string reference = test::openssl("pkey -outform DER -in " + dir_ / "original");
+        const HandlePtr key = test::decode(kHandlePrivateKey, reference);
+        for (const auto& [form, flags, password, theirs] : forms) {
+            SCOPED_TRACE(std::string{type} + " as " + form);
+            OwnedBlob written;
+            ASSERT_EQ(QXXCrypt_EncodeObject(key.get(), kHandlePrivateKey, &written, flags, password), kOk);
+            rig::writeFile(dir_ / "ours", written.text());
+            EXPECT_EQ(test::openssl("pkey -outform DER " + theirs + " -in " + dir_ / "ours"), reference);
+
+            const int decodeFlags = flags & kEncodeText ? kDecodeText : 0;
+            HandlePtr read;
+            EXPECT_EQ(QXXCrypt_DecodeObject(outPtr(read), kHandlePrivateKey, written.data, written.length,
+                                            decodeFlags, password),
+                      kOk);
+            if (read) {
+                EXPECT_EQ(test::derOf(read), test::derOf(key));
+            }
+            if (password && !*password) {
+                EXPECT_EQ(decodeResult(kHandlePrivateKey, written.text(), decodeFlags), kOk);
+            }
+        }
+    }
+}
+
 TEST_F(ObjectCodec, EncodesAChangedCertificateFromItsFields) {
     const HandlePtr cert = test::certificate("rsa");
     ASN1_INTEGER_set(X509_get_serialNumber(static_cast<X509*>(cert->object)), 0x4242);

@@ -111,9 +111,7 @@ int getItem(const QXXCryptHandle* hP12, List QXXCryptP12Lists::*list, int index,
 }  // namespace
 
 int QXXCrypt_P12Unpack(QXXCryptHandle* hP12, const char* password, int /*reserved*/) {
-    return guarded([&] {
-        PKCS12* p12 = nullptr;
-        QX_TRY(unwrap(hP12, "hP12", p12));
+    return withObject<PKCS12>(hP12, "hP12", [&](PKCS12* p12) {
         QXXCrypt_Init();
         const auto opening = passwordOpeningMac(p12, password);
         if (!opening) return kWrongPassword;

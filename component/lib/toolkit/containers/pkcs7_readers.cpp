@@ -25,9 +25,7 @@ int shareFound(X509* cert, QXXCryptHandle** out) {
 }  // namespace
 
 int QXXCrypt_PKCS7GetSignerInfoCount(const QXXCryptHandle* hSignature, int* count) {
-    return guarded([&] {
-        PKCS7* message = nullptr;
-        QX_TRY(unwrap(hSignature, "hSignature", message));
+    return withObject<PKCS7>(hSignature, "hSignature", [&](PKCS7* message) {
         if (!count) return kBadArgument;
         *count = signerCount(message);
         return kOk;
@@ -35,9 +33,7 @@ int QXXCrypt_PKCS7GetSignerInfoCount(const QXXCryptHandle* hSignature, int* coun
 }
 
 int QXXCrypt_PKCS7GetSignerInfo(const QXXCryptHandle* hSignature, int index, QXXCryptHandle** out) {
-    return guarded([&] {
-        PKCS7* message = nullptr;
-        QX_TRY(unwrap(hSignature, "hSignature", message));
+    return withObject<PKCS7>(hSignature, "hSignature", [&](PKCS7* message) {
         if (!out) return kBadArgument;
         const PKCS7_SIGNER_INFO* info = signerInfoAt(message, index);
         if (!info) return kNoSignerInfo;
@@ -47,9 +43,7 @@ int QXXCrypt_PKCS7GetSignerInfo(const QXXCryptHandle* hSignature, int index, QXX
 }
 
 int QXXCrypt_PKCS7GetEncryptedDigest(const QXXCryptHandle* hSignature, int index, QXXCryptBlob* out) {
-    return guarded([&] {
-        PKCS7* message = nullptr;
-        QX_TRY(unwrap(hSignature, "hSignature", message));
+    return withObject<PKCS7>(hSignature, "hSignature", [&](PKCS7* message) {
         if (!out) return kBadArgument;
         const PKCS7_SIGNER_INFO* info = signerInfoAt(message, index);
         return info ? writeBlob(*out, stringBytes(info->enc_digest)) : kNoSignerInfo;
@@ -58,9 +52,7 @@ int QXXCrypt_PKCS7GetEncryptedDigest(const QXXCryptHandle* hSignature, int index
 
 int QXXCrypt_SignatureGetAlgorithm(const QXXCryptHandle* hSignature, int /*reserved*/, int index,
                                    char** name) {
-    return guarded([&] {
-        PKCS7* message = nullptr;
-        QX_TRY(unwrap(hSignature, "hSignature", message));
+    return withObject<PKCS7>(hSignature, "hSignature", [&](PKCS7* message) {
         if (!name) return kBadArgument;
         *name = nullptr;
         if (!PKCS7_type_is_signed(message)) return kNotSignedData;
@@ -73,9 +65,7 @@ int QXXCrypt_SignatureGetAlgorithm(const QXXCryptHandle* hSignature, int /*reser
 }
 
 int QXXCrypt_PKCS7GetContent(const QXXCryptHandle* hSignature, QXXCryptBlob* out) {
-    return guarded([&] {
-        PKCS7* message = nullptr;
-        QX_TRY(unwrap(hSignature, "hSignature", message));
+    return withObject<PKCS7>(hSignature, "hSignature", [&](PKCS7* message) {
         if (!out) return kBadArgument;
         if (!isSignedData(message) || !PKCS7_type_is_data(message->d.sign->contents)) return kNotPkcs7;
         if (const auto content = carriedContent(message)) return writeBlob(*out, *content);
@@ -85,9 +75,7 @@ int QXXCrypt_PKCS7GetContent(const QXXCryptHandle* hSignature, QXXCryptBlob* out
 }
 
 int QXXCrypt_PKCS7GetSignerCertificate(const QXXCryptHandle* hSignature, int index, QXXCryptHandle** out) {
-    return guarded([&] {
-        PKCS7* message = nullptr;
-        QX_TRY(unwrap(hSignature, "hSignature", message));
+    return withObject<PKCS7>(hSignature, "hSignature", [&](PKCS7* message) {
         if (!out) return kBadArgument;
         PKCS7_SIGNER_INFO* info = signerInfoAt(message, index);
         return shareFound(info ? PKCS7_cert_from_signer_info(message, info) : nullptr, out);
@@ -95,18 +83,14 @@ int QXXCrypt_PKCS7GetSignerCertificate(const QXXCryptHandle* hSignature, int ind
 }
 
 int QXXCrypt_PKCS7GetUserCertificate(const QXXCryptHandle* hCerts, QXXCryptHandle** out) {
-    return guarded([&] {
-        PKCS7* message = nullptr;
-        QX_TRY(unwrap(hCerts, "hCerts", message));
+    return withObject<PKCS7>(hCerts, "hCerts", [&](PKCS7* message) {
         if (!out) return kBadArgument;
         return shareFound(qxxCrypt_FindUserCert(carriedCertificates(message)), out);
     });
 }
 
 int QXXCrypt_PKCS7GetCertChain(const QXXCryptHandle* hCerts, QXXCryptHandle** out) {
-    return guarded([&] {
-        PKCS7* message = nullptr;
-        QX_TRY(unwrap(hCerts, "hCerts", message));
+    return withObject<PKCS7>(hCerts, "hCerts", [&](PKCS7* message) {
         if (!out) return kBadArgument;
         STACK_OF(X509)* certs = carriedCertificates(message);
         if (sk_X509_num(certs) <= 0) return kNotPkcs7;

@@ -17,9 +17,7 @@ constexpr char kLogSource[] = "QXXCrypt";
 }  // namespace
 
 int QXXCrypt_PKCS8InfoToPrivateKey(const QXXCryptHandle* hP8Info, int /*reserved*/, QXXCryptHandle** out) {
-    return guarded([&] {
-        PKCS8_PRIV_KEY_INFO* info = nullptr;
-        QX_TRY(unwrap(hP8Info, "hP8Info", info));
+    return withObject<PKCS8_PRIV_KEY_INFO>(hP8Info, "hP8Info", [&](PKCS8_PRIV_KEY_INFO* info) {
         if (!out) return kBadArgument;
         QXXCrypt_Init();
         KeyPtr key{EVP_PKCS82PKEY(info)};
@@ -40,9 +38,7 @@ int QXXCrypt_PrivateKeyToPKCS8Info(const QXXCryptHandle* hKey, int /*reserved*/,
 
 int QXXCrypt_PKCS8Encrypt(const QXXCryptHandle* hP8Info, const char* password, const void* salt,
                           int saltLength, int iterations, int /*reserved*/, QXXCryptHandle** out) {
-    return guarded([&] {
-        PKCS8_PRIV_KEY_INFO* info = nullptr;
-        QX_TRY(unwrap(hP8Info, "hP8Info", info));
+    return withObject<PKCS8_PRIV_KEY_INFO>(hP8Info, "hP8Info", [&](PKCS8_PRIV_KEY_INFO* info) {
         if (!password || !out) return kBadArgument;
         QXXCrypt_Init();
         // An empty salt must be NULL: OpenSSL would read one of its default length from the pointer.
@@ -56,9 +52,7 @@ int QXXCrypt_PKCS8Encrypt(const QXXCryptHandle* hP8Info, const char* password, c
 
 int QXXCrypt_PKCS8Decrypt(const QXXCryptHandle* hP8, const char* password, int /*reserved*/,
                           QXXCryptHandle** out) {
-    return guarded([&] {
-        X509_SIG* encrypted = nullptr;
-        QX_TRY(unwrap(hP8, "hP8", encrypted));
+    return withObject<X509_SIG>(hP8, "hP8", [&](X509_SIG* encrypted) {
         if (!password || !out) return kBadArgument;
         QXXCrypt_Init();
         Pkcs8Ptr info{PKCS8_decrypt(encrypted, password, lengthOf(textOf(password)))};

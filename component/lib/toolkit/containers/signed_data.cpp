@@ -70,9 +70,7 @@ int QXXCrypt_ComposeSignature(const QXXCryptHandle* hCert, const QXXCryptHandle*
 int qxxCrypt_GeneratePKCS7WithHandle(const void* signature, int signatureLength, const QXXCryptHandle* hCert,
                                      const void* data, int length, int flags, int hashFlags,
                                      QXXCryptHandle** out) {
-    return guarded([&] {
-        X509* cert = nullptr;
-        QX_TRY(unwrap(hCert, "hCert", cert));
+    return withObject<X509>(hCert, "hCert", [&](X509* cert) {
         const HashAlgorithm* hash = hashById(hashFlags);
         if (!signature || signatureLength <= 0 || !isRange(data, length) || !hash || !out)
             return kBadArgument;

@@ -130,11 +130,12 @@ private:
 /// The frame of the public steps.
 template <class Step>
 int runStep(QXXCryptHandle* hKey, const Direction& direction, Step step, CallSite site = {}) {
-    return guarded([&] {
-        QXXCryptCipherContext* state = nullptr;
-        QX_TRY(unwrap(hKey, "hKey", state, site));
-        return step(Cipher{*state, direction});
-    });
+    return withObject<QXXCryptCipherContext>(
+        hKey, "hKey",
+        [&](QXXCryptCipherContext* state) {
+            return step(Cipher{*state, direction});
+        },
+        site);
 }
 
 int runUpdate(QXXCryptHandle* hKey, const Direction& direction, const void* in, int inLength,

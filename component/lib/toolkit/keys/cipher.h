@@ -14,8 +14,9 @@ inline constexpr int kCipherNoPadding = 0x10;
 
 inline constexpr int kGcmTagSize = 16;
 
-// A message in steps. An init starts a new message; its `iv`, if given, takes the place of the handle's and
-// is as long as that, or as the cipher's if the handle has none. Additional data and tags are for GCM only.
+// A message in steps. An init starts a new message with `iv`, if given, else with the handle's IV. Either is
+// taken at the cipher's IV length, the handle's cut or filled up with zeros; for GCM at the length of the
+// handle's IV, so that a GCM handle made without one cannot start. Additional data and tags are for GCM only.
 // `out` must hold the input and one block more, and an appended tag.
 
 int QXXCrypt_EncryptInit(QXXCryptHandle* hKey, const void* iv, const void* aad, int aadLength, int flags);

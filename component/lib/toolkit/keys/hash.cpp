@@ -66,18 +66,14 @@ int QXXCrypt_HashInit(QXXCryptHandle** out, int flags) {
 }
 
 int QXXCrypt_HashUpdate(QXXCryptHandle* hHash, const void* data, int length) {
-    return guarded([&] {
-        EVP_MD_CTX* context = nullptr;
-        QX_TRY(unwrap(hHash, "hHash", context));
+    return withObject<EVP_MD_CTX>(hHash, "hHash", [&](EVP_MD_CTX* context) {
         if (!isRange(data, length)) return kBadArgument;
         return EVP_DigestUpdate(context, data, length) ? kOk : kCallFailed;
     });
 }
 
 int QXXCrypt_HashFinal(QXXCryptHandle* hHash, int /*reserved*/, QXXCryptBlob* out) {
-    return guarded([&] {
-        EVP_MD_CTX* context = nullptr;
-        QX_TRY(unwrap(hHash, "hHash", context));
+    return withObject<EVP_MD_CTX>(hHash, "hHash", [&](EVP_MD_CTX* context) {
         if (!out) return kBadArgument;
 
         // A copy is finished, so that a caller whose buffer was too small can ask again.

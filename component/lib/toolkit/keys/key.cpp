@@ -16,7 +16,9 @@ namespace vela {
 namespace {
 
 constexpr char kLogSource[] = "QXCryptASN1Method";
-constexpr char kPrivateKeyLabels[] = "RSA PRIVATE KEY;DSA PUBLIC KEY;EC PRIVATE KEY";
+/// What the encoder writes without a password: the traditional forms, and PKCS#8 for the other types.
+constexpr char kPrivateKeyLabels[] =
+    "RSA PRIVATE KEY;DSA PUBLIC KEY;EC PRIVATE KEY;DSA PRIVATE KEY;PRIVATE KEY";
 constexpr char kPublicKeyLabels[] = "PUBLIC KEY;RSA PUBLIC KEY;DSA PUBLIC KEY";
 
 /// The key types with a PEM form of their own, labelled with the type's name. Others are written as PKCS#8.

@@ -24,13 +24,14 @@ const QXXCryptASN1Method* qxxCrypt_ASN1_PublicKeyMethod();
 // The operations that the tables of token keys share.
 
 /// As text without a password, bare base64. With one, PEM in the type's own form, as "RSA PRIVATE KEY" or
-/// "EC PRIVATE KEY" (PKCS#8 for a type without one), encrypted with DES-EDE3-CBC under a DEK-Info header
-/// unless the password is empty.
+/// "EC PRIVATE KEY", encrypted with DES-EDE3-CBC under a DEK-Info header unless the password is empty; a type
+/// without such a form is written as PKCS#8, and then encrypted as "ENCRYPTED PRIVATE KEY".
 int qxxCrypt_ASN1_EncodePrivateKey(const QXXCryptHandle* handle, QXXCryptBlob* out, int flags,
                                    const void* password);
 
-/// PKCS#8 or the traditional form. Text with a password that is not empty may be any PEM private key, and
-/// gives kWrongPassword when it is encrypted and does not open. Anything else that is no key: kUnusableKey.
+/// PKCS#8 or the traditional form, as DER, bare base64 or whatever PEM the encoder writes without a password.
+/// Text with a password that is not empty may be any PEM private key, and gives kWrongPassword when it is
+/// encrypted and does not open. Anything else that is no key: kUnusableKey.
 int qxxCrypt_ASN1_DecodePrivateKey(QXXCryptHandle** out, const void* data, int length, int flags,
                                    const void* password);
 

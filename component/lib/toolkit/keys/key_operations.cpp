@@ -147,6 +147,19 @@ int verifyWithEcKey(EC_KEY* ecKey, ByteView signature, ByteView digest) {
     return verdict == 1 ? kOk : kDecryptionFailed;
 }
 
+/// The frame of the four raw operations: it checks the key handle, the input and the blob, then hands `run`
+/// the key, the input and the blob.
+template <class Run>
+int keyOperation(const QXXCryptHandle* handle, const char* name, QXXCryptHandleType type, const void* data,
+                 int length, QXXCryptBlob* out, Run run, CallSite site = {}) {
+    return guarded([&] {
+        EVP_PKEY* key = nullptr;
+        QX_TRY(unwrapKey(handle, name, type, key, site));
+        if (!isRange(data, length) || !out) return kBadArgument;
+        return run(key, bytesOf(data, length), *out);
+    });
+}
+
 }  // namespace
 
 const QXXCryptKeyOps* qxxCrypt_GetPrivateKeyOps() {
@@ -181,58 +194,50 @@ const QXXCryptKeyOps* qxxCrypt_GetPublicKeyOps() {
 
 int QXXCrypt_PublicEncrypt(const QXXCryptHandle* hPubKey, const void* data, int length, int flags,
                            QXXCryptBlob* out) {
-    return guarded([&] {
-        EVP_PKEY* key = nullptr;
-        QX_TRY(unwrapKey(hPubKey, "hPubKey", kHandlePublicKey, key));
-        if (!isRange(data, length) || !out) return kBadArgument;
-        if (!rsaOf(key)) return kUnusableKey;
-        RsaOperation operation{key, flags};
-        if (!operation.encrypt(bytesOf(data, length))) return operation.failure(kEncryptionFailed);
-        return writeBlob(*out, operation.output());
-    });
+    return keyOperation(hPubKey, "hPubKey", kHandlePublicKey, data, length, out,
+                        [&](const EVP_PKEY* key, ByteView input, QXXCryptBlob& blob) {
+                            if (!rsaOf(key)) return kUnusableKey;
+                            RsaOperation operation{key, flags};
+                            if (!operation.encrypt(input)) return operation.failure(kEncryptionFailed);
+                            return writeBlob(blob, operation.output());
+                        });
 }
 
 int QXXCrypt_PublicDecrypt(const QXXCryptHandle* hPubKey, const void* data, int length, int flags,
                            QXXCryptBlob* out) {
-    return guarded([&] {
-        EVP_PKEY* key = nullptr;
-        QX_TRY(unwrapKey(hPubKey, "hPubKey", kHandlePublicKey, key));
-        if (!isRange(data, length) || !out) return kBadArgument;
-        if (EC_KEY* ecKey = ecKeyOf(key)) {
-            return verifyWithEcKey(ecKey, bytesOf(data, length), bytesOf(out->data, out->length));
-        }
-        if (!rsaOf(key)) return kUnusableKey;
-        RsaOperation operation{key, flags};
-        if (!operation.recover(bytesOf(data, length))) return kDecryptionFailed;
-        return writeBlob(*out, operation.output());
-    });
+    return keyOperation(hPubKey, "hPubKey", kHandlePublicKey, data, length, out,
+                        [&](const EVP_PKEY* key, ByteView input, QXXCryptBlob& blob) {
+                            if (EC_KEY* ecKey = ecKeyOf(key)) {
+                                return verifyWithEcKey(ecKey, input, bytesOf(blob.data, blob.length));
+                            }
+                            if (!rsaOf(key)) return kUnusableKey;
+                            RsaOperation operation{key, flags};
+                            if (!operation.recover(input)) return kDecryptionFailed;
+                            return writeBlob(blob, operation.output());
+                        });
 }
 
 int QXXCrypt_PrivateEncrypt(const QXXCryptHandle* hPriKey, const void* data, int length, int flags,
                             QXXCryptBlob* out) {
-    return guarded([&] {
-        EVP_PKEY* key = nullptr;
-        QX_TRY(unwrapKey(hPriKey, "hPriKey", kHandlePrivateKey, key));
-        if (!isRange(data, length) || !out) return kBadArgument;
-        if (ecKeyOf(key)) return signWithEcKey(key, bytesOf(data, length), *out);
-        if (!rsaOf(key)) return kUnusableKey;
-        RsaOperation operation{key, flags};
-        if (!operation.sign(bytesOf(data, length))) return operation.failure(kEncryptionFailed);
-        return writeBlob(*out, operation.output());
-    });
+    return keyOperation(hPriKey, "hPriKey", kHandlePrivateKey, data, length, out,
+                        [&](const EVP_PKEY* key, ByteView input, QXXCryptBlob& blob) {
+                            if (ecKeyOf(key)) return signWithEcKey(key, input, blob);
+                            if (!rsaOf(key)) return kUnusableKey;
+                            RsaOperation operation{key, flags};
+                            if (!operation.sign(input)) return operation.failure(kEncryptionFailed);
+                            return writeBlob(blob, operation.output());
+                        });
 }
 
 int QXXCrypt_PrivateDecrypt(const QXXCryptHandle* hPriKey, const void* data, int length, int flags,
                             QXXCryptBlob* out) {
-    return guarded([&] {
-        EVP_PKEY* key = nullptr;
-        QX_TRY(unwrapKey(hPriKey, "hPriKey", kHandlePrivateKey, key));
-        if (!isRange(data, length) || !out) return kBadArgument;
-        if (!rsaOf(key)) return kUnusableKey;
-        RsaOperation operation{key, flags};
-        if (!operation.decrypt(bytesOf(data, length))) return kDecryptionFailed;
-        return writeBlob(*out, operation.output());
-    });
+    return keyOperation(hPriKey, "hPriKey", kHandlePrivateKey, data, length, out,
+                        [&](const EVP_PKEY* key, ByteView input, QXXCryptBlob& blob) {
+                            if (!rsaOf(key)) return kUnusableKey;
+                            RsaOperation operation{key, flags};
+                            if (!operation.decrypt(input)) return kDecryptionFailed;
+                            return writeBlob(blob, operation.output());
+                        });
 }
 
 }  // namespace vela

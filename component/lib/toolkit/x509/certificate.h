@@ -23,11 +23,8 @@ int wrapPublicKeyOf(X509* cert, QXXCryptHandle** out);
 /// A whole public function that reads a certificate: checks the handle and the output, and runs `reader`.
 template <class Reader>
 int readCert(const QXXCryptHandle* hCert, const void* out, Reader reader, CallSite site = {}) {
-    return guarded([&] {
-        X509* cert = nullptr;
-        QX_TRY(unwrap(hCert, "hCert", cert, site));
-        return out ? reader(cert) : kBadArgument;
-    });
+    return withObject<X509>(
+        hCert, "hCert", [&](X509* cert) { return out ? reader(cert) : kBadArgument; }, site);
 }
 
 }  // namespace vela

@@ -39,9 +39,7 @@ bool appendIssuers(const CertListPtr& chain, X509_STORE* store, X509* cert) {
 
 int QXXCrypt_GetCertIssuer(const QXXCryptHandle* hSubject, const QXXCryptHandle* hStore,
                            QXXCryptHandle** out) {
-    return guarded([&] {
-        X509* cert = nullptr;
-        QX_TRY(unwrap(hSubject, "hSubject", cert));
+    return withObject<X509>(hSubject, "hSubject", [&](X509* cert) {
         X509_STORE* store = nullptr;
         QX_TRY(unwrap(hStore, "hStore", store));
         if (!out) return kBadArgument;

@@ -138,9 +138,7 @@ int resultOfVerifyError(int error) {
 
 int QXXCrypt_VerifyCertChain(const QXXCryptHandle* hCert, const QXXCryptHandle* hStore, int flags,
                              int checkTime) {
-    return guarded([&] {
-        X509* cert = nullptr;
-        QX_TRY(unwrap(hCert, "hCert", cert));
+    return withObject<X509>(hCert, "hCert", [&](X509* cert) {
         X509_STORE* store = nullptr;
         QX_TRY(unwrap(hStore, "hStore", store));
         const ChainOptions options{.withCrls = (flags & kVerifyWithCrls) != 0, .checkTime = checkTime};

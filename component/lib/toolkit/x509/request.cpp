@@ -45,9 +45,7 @@ const QXXCryptASN1Method* qxxCrypt_ASN1_CertRequestMethod() {
 }
 
 int qxxCrypt_ASN1_CertRequestGetHash(QXXCryptHandle* handle, int hashId, QXXCryptBlob* out) {
-    return guarded([&] {
-        X509_REQ* request = nullptr;
-        QX_TRY(unwrap(handle, "pHandle", request));
+    return withObject<X509_REQ>(handle, "pHandle", [&](X509_REQ* request) {
         if (!out) return kBadArgument;
         const EVP_PKEY* key = X509_REQ_get0_pubkey(request);
         const int keyType = key ? EVP_PKEY_get_base_id(key) : EVP_PKEY_NONE;
@@ -58,9 +56,7 @@ int qxxCrypt_ASN1_CertRequestGetHash(QXXCryptHandle* handle, int hashId, QXXCryp
 
 int qxxCrypt_ASN1_CertRequestSetSignature(QXXCryptHandle* handle, int /*reserved*/, const void* signature,
                                           int length) {
-    return guarded([&] {
-        X509_REQ* request = nullptr;
-        QX_TRY(unwrap(handle, "pHandle", request));
+    return withObject<X509_REQ>(handle, "pHandle", [&](X509_REQ* /*request*/) {
         const int stored =
             qxxCrypt_ASN1_setSignatureValue(partsOf(handle).signature, bytesOf(signature, length));
         return stored > 0 ? kOk : kSigningFailed;

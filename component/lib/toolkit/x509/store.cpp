@@ -158,16 +158,17 @@ int addBlocks(X509_STORE* store, std::string_view text, const char* label, Decod
 template <class Owner, class Adder>
 int moveToStore(QXXCryptHandle* hStore, QXXCryptHandle* handle, const char* name, Adder add,
                 CallSite site = {}) {
-    return guarded([&] {
-        X509_STORE* store = nullptr;
-        QX_TRY(unwrap(hStore, "hStore", store, site));
-        typename Owner::pointer object = nullptr;
-        QX_TRY(unwrap(handle, name, object, site));
-        QX_TRY(add(store, object));
-        const Owner givenUp{object};
-        handle->object = nullptr;
-        return kOk;
-    });
+    return withObject<X509_STORE>(
+        hStore, "hStore",
+        [&](X509_STORE* store) {
+            typename Owner::pointer object = nullptr;
+            QX_TRY(unwrap(handle, name, object, site));
+            QX_TRY(add(store, object));
+            const Owner givenUp{object};
+            handle->object = nullptr;
+            return kOk;
+        },
+        site);
 }
 
 }  // namespace

@@ -57,9 +57,7 @@ PatternResult matchPattern(const X509* cert, const X509_NAME* name, std::string_
 }  // namespace
 
 int QXXCrypt_ValidateCertificate(const QXXCryptHandle* hCert, const char* subjectPattern, std::int64_t time) {
-    return guarded([&] {
-        X509* cert = nullptr;
-        QX_TRY(unwrap(hCert, "hCert", cert));
+    return withObject<X509>(hCert, "hCert", [&](X509* cert) {
         if (qxxCrypt_MatchSubjectPattern(cert, textOf(subjectPattern), 0) != kPatternMatches)
             return kCertNotTrusted;
         return time < 0 ? kOk : qxxCrypt_CheckValidity(cert, time);
@@ -68,9 +66,7 @@ int QXXCrypt_ValidateCertificate(const QXXCryptHandle* hCert, const char* subjec
 
 int QXXCrypt_ValidateCertificateEx(const QXXCryptHandle* hCert, const char* subjectPattern,
                                    const char* issuerPattern, int flags) {
-    return guarded([&] {
-        X509* cert = nullptr;
-        QX_TRY(unwrap(hCert, "hCert", cert));
+    return withObject<X509>(hCert, "hCert", [&](X509* cert) {
         if (qxxCrypt_MatchSubjectPattern(cert, textOf(subjectPattern), flags) != kPatternMatches ||
             qxxCrypt_MatchIssuerPattern(cert, textOf(issuerPattern), flags) != kPatternMatches)
             return kCertNotTrusted;
