@@ -210,7 +210,8 @@ Outcome outsideSignerPhase(const std::string& text, const SignOptions& options) 
     return aroundDoctype(text, options, [&](DsigHandle* document, DsigHandleArray, DsigHandle** out) {
         UtilBlock<char> signedInfo;
         int length = 0;
-        QX_TRY(XmlDsig_GetCanonicalSignedInfo(options.id.c_str(), document, outPtr(signedInfo), &length));
+        QX_TRY(XmlDsig_GetCanonicalSignedInfo(options.id.c_str(), document, options.callbacks,
+                                              outPtr(signedInfo), &length));
         int size = 0;
         std::uint8_t* value = nullptr;
         QX_TRY(options.callbacks->sign(kDsigRsaSha256, length,
@@ -218,7 +219,7 @@ Outcome outsideSignerPhase(const std::string& text, const SignOptions& options) 
         const std::string base64 = base64Encode(bytesOf(value, size), Base64Layout::kFlat);
         options.callbacks->free(value);
         return XmlDsig_SetSignatureValue(options.id.c_str(), document, signerKeyInfo(options.keyInfoId).get(),
-                                         base64.c_str(), out);
+                                         options.callbacks, base64.c_str(), out);
     });
 }
 

@@ -57,12 +57,13 @@ TEST(Model, WritesEveryKindOfElement) {
 
 TEST(Model, AWriterChecksACodeBeforeItAttachesTheElement) {
     const auto leftBy = [](const DsigPtr& reference, const DsigPtr& keyInfo) {
-        const DsigPtr document = load(unprefixed(signature(xmltest::reference(""))));
+        const DsigPtr document = load("<doc>x" + unprefixed(signature(xmltest::reference(""))) + "</doc>");
         DsigPtr context;
         EXPECT_EQ(XmlDsig_SignTemplate("S", document.get(), reference ? 1 : 0, One{reference}, keyInfo.get(),
                                        0, nullptr, 0, nullptr, &kCrypto, outPtr(context)),
                   5004);
-        return outputOf(make(XmlDsig_SetSignatureValue, "S", document.get(), nullptr, ""));
+        return outputOf(make(XmlDsig_CalcTemplateDigest, "S", document.get(), 0, nullptr, 0, nullptr, 0,
+                             nullptr, &kCrypto));
     };
     const DsigPtr typed = make(XmlDsig_NewReference, nullptr, 3, "#p", kDsigSha1, 0, nullptr);
     EXPECT_THAT(leftBy(typed, signerKeyInfo()), Not(HasSubstr("#p")));

@@ -217,9 +217,46 @@ TEST(Signing, RefusesADtdThatWouldChangeTheNewKeyInfo) {
     EXPECT_EQ(sign(doctype + over(reference("#k"), "", "<ds:KeyInfo Id=\"k\"/>")).code, 5080);
 }
 
-TEST(Signing, TheSecondPhaseSignsSignedInfoAsItStands) {
-    EXPECT_THAT(signPhase(enveloping("x")).xml, HasSubstr("<ds:DigestValue/>"));
-    EXPECT_THAT(calls().digested, testing::IsEmpty());
+// The DigestValues come with the caller's text, which may never have been through the first phase or may have
+// changed since. A signature over them would be one that no verifier accepts, made with the card for nothing.
+TEST(Signing, TheSecondPhaseSignsOnlyDigestsThatStillHold) {
+    const std::string text =
+        over(reference("#p") + reference("#m"), "<part Id=\"p\">amount</part><part Id=\"q\">due</part>",
+             manifest("m", "#q"));
+    const std::string digested = digestPhase(text).xml;
+    const std::string first = between(digested, "<ds:DigestValue>", "<");
+    const std::string otherBytes = base64Encode(Bytes(32, 0), Base64Layout::kFlat);
+    ASSERT_NE(first, otherBytes);
+    const std::pair<const char*, std::string> cases[] = {
+        {"the first phase never ran", text},
+        {"an empty DigestValue", replaced(digested, ">" + first + "<", "><")},
+        {"a DigestValue of other bytes", replaced(digested, first, otherBytes)},
+        {"a DigestValue that is no base64", replaced(digested, first, "=" + first)},
+        {"a DigestValue with a character outside base64", replaced(digested, first, "!" + first)},
+        {"the signed word changed after the first phase", replaced(digested, "amount", "Amount")},
+        {"a word that only a Manifest covers changed", replaced(digested, ">due<", ">paid<")},
+        {"a file never digested", over(reference("data.bin"))},
+    };
+    const Outcome sound = signPhase(digested);
+    ASSERT_EQ(sound.code, kOk);
+    const std::string value = between(sound.xml, "<ds:SignatureValue>", "<");
+    for (const auto& [name, bad] : cases) {
+        EXPECT_EQ(signPhase(bad).code, kDigestMismatch) << name;
+        EXPECT_THAT(calls().signedData, testing::IsEmpty()) << name;
+        EXPECT_EQ(outsideSignerPhase(bad).code, kDigestMismatch) << name;
+        EXPECT_THAT(calls().signedData, testing::IsEmpty()) << name;
+        DsigPtr context;
+        EXPECT_EQ(XmlDsig_SetSignatureValue("S", load(bad).get(), signerKeyInfo().get(), &kCrypto,
+                                            value.c_str(), outPtr(context)),
+                  kDigestMismatch)
+            << name;
+        EXPECT_EQ(context, nullptr);
+    }
+
+    EXPECT_TRUE(xmlsecAccepts(sound.xml));
+    const Outcome outside = outsideSignerPhase(digested);
+    ASSERT_EQ(outside.code, kOk);
+    EXPECT_TRUE(xmlsecAccepts(outside.xml));
 }
 
 TEST(Signing, TheSecondPhaseLeavesNoDigestOfTheOldKeyInfo) {
@@ -243,7 +280,9 @@ TEST(Signing, KeepsNoDigestOfWhatTheSameOperationWrites) {
 }
 
 // A signing operation writes the new KeyInfo, each digest that it makes and the SignatureValue. A digest kept
-// over any of them would go stale, and one made before them would too; a cycle has no order at all.
+// over any of them would go stale, and one made before them would too; a cycle has no order at all. An
+// outside signer makes no digest anew, and so is refused one that the template brought and that does not
+// hold.
 TEST(Signing, KeepsADigestOnlyWhereNothingThatItCoversIsWritten) {
     const std::string keyInfo = R"(<ds:KeyInfo Id="k"/>)";
     const std::string word = reference("#p");
@@ -259,12 +298,12 @@ TEST(Signing, KeepsADigestOnlyWhereNothingThatItCoversIsWritten) {
     };
     const Case cases[] = {
         {"a digest over the digest of the KeyInfo",
-         over(filled("#r2") + filled("#k", "r2") + word, body, keyInfo), kOk, kOk, 5050},
+         over(filled("#r2") + filled("#k", "r2") + word, body, keyInfo), kOk, kOk, kDigestMismatch},
         {"the same the other way round", over(filled("#k", "r1") + filled("#r1") + word, body, keyInfo), kOk,
-         kOk, 5050},
+         kOk, kDigestMismatch},
         {"a chain of three",
          over(filled("#r2") + filled("#r3", "r2") + filled("#k", "r3") + word, body, keyInfo), kOk, kOk,
-         5050},
+         kDigestMismatch},
         {"a Manifest's digest over a later Manifest",
          over(reference("#m") + word, body, manifest("m", "#later") + manifest("later", "#p")), kOk, kOk,
          kOk},
@@ -310,22 +349,26 @@ TEST(Signing, TheSecondPhaseKeepsNoDigestThatCannotStand) {
     const std::string keyInfo = R"(<ds:KeyInfo Id="k"/>)";
     const std::string holdingX =
         replaced(reference("#k"), "<ds:DigestValue/>", R"(<ds:DigestValue>QUJD<x Id="x"/></ds:DigestValue>)");
+    // An outside signer asks for SignedInfo before any KeyInfo is written, and so learns first of a kept
+    // digest that does not hold.
     struct Case {
         std::string text;
         int code;
+        int byAnOutsideSigner;
         const char* keyInfoId = nullptr;
     };
     const Case cases[] = {
-        {over(filled("#none"), body), 5050},
-        {over(filled("#p"), body + "<a Id=\"p\"/>"), 5050},
-        {over(filled("#p"), body, keyInfo), 5050, "p"},
-        {over(filled("#b", "a") + filled("#a", "b"), body), 5004},
-        {replaced(over(filled("#v"), body), "<ds:SignatureValue/>", R"(<ds:SignatureValue Id="v"/>)"), 5004},
-        {over(filled("#x") + holdingX, body, keyInfo), 5080},
+        {over(filled("#none"), body), 5050, 5050},
+        {over(filled("#p"), body + "<a Id=\"p\"/>"), 5050, 5050},
+        {digestPhase(over(reference("#p"), body, keyInfo)).xml, 5050, 5050, "p"},
+        {over(filled("#b", "a") + filled("#a", "b"), body), 5004, 5004},
+        {replaced(over(filled("#v"), body), "<ds:SignatureValue/>", R"(<ds:SignatureValue Id="v"/>)"), 5004,
+         5004},
+        {over(filled("#x") + holdingX, body, keyInfo), 5080, 5080},
     };
-    for (const auto& [text, code, keyInfoId] : cases) {
+    for (const auto& [text, code, byAnOutsideSigner, keyInfoId] : cases) {
         EXPECT_EQ(signPhase(text, {.keyInfoId = keyInfoId}).code, code) << text;
-        EXPECT_EQ(outsideSignerPhase(text, {.keyInfoId = keyInfoId}).code, code) << text;
+        EXPECT_EQ(outsideSignerPhase(text, {.keyInfoId = keyInfoId}).code, byAnOutsideSigner) << text;
     }
 }
 
@@ -344,10 +387,11 @@ TEST(Signing, AnOutsideSignerKeepsTheKeyInfoThatItsDigestsCover) {
     const std::string digested = digestPhase(over(reference("#k"), "", R"(<ds:KeyInfo Id="k"/>)")).xml;
     const DsigPtr document = load(digested);
     DsigPtr context;
-    EXPECT_EQ(XmlDsig_SetSignatureValue("S", document.get(), signerKeyInfo().get(), "QUJD", outPtr(context)),
+    EXPECT_EQ(XmlDsig_SetSignatureValue("S", document.get(), signerKeyInfo().get(), &kCrypto, "QUJD",
+                                        outPtr(context)),
               5050);
     const auto valueIn = [](const DsigPtr& from) {
-        return outputOf(make(XmlDsig_SetSignatureValue, "S", from.get(), nullptr, "QUJD"));
+        return outputOf(make(XmlDsig_SetSignatureValue, "S", from.get(), nullptr, &kCrypto, "QUJD"));
     };
     EXPECT_EQ(valueIn(document), valueIn(load(digested)));
 }
@@ -366,12 +410,14 @@ TEST(Signing, AnOutsideSignerCanMakeTheSecondPhase) {
 
     UtilBlock<char> signedInfo;
     int length = 0;
-    ASSERT_EQ(XmlDsig_GetCanonicalSignedInfo("S", load(digested).get(), outPtr(signedInfo), &length), kOk);
+    ASSERT_EQ(
+        XmlDsig_GetCanonicalSignedInfo("S", load(digested).get(), &kCrypto, outPtr(signedInfo), &length),
+        kOk);
     EXPECT_THAT(calls().signedData, ElementsAre(textOf(signedInfo.get(), length)));
 
     const std::string value = between(expected, "<ds:SignatureValue>", "<");
     EXPECT_EQ(outputOf(make(XmlDsig_SetSignatureValue, "S", load(digested).get(), signerKeyInfo().get(),
-                            value.c_str())),
+                            &kCrypto, value.c_str())),
               expected);
 }
 

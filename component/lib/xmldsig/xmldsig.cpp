@@ -114,11 +114,13 @@ int XmlDsig_SignTemplateDigest(const char* id, DsigHandle* document, DsigHandle*
                       dsigSignDigestedTemplate);
 }
 
-int XmlDsig_GetCanonicalSignedInfo(const char* id, DsigHandle* document, char** out, int* outLength) {
+int XmlDsig_GetCanonicalSignedInfo(const char* id, DsigHandle* document, const DsigCryptoCallbacks* callbacks,
+                                   char** out, int* outLength) {
     clearOutputs(out, outLength);
     if (!out) return kBadArgument;
     DsigPtr released;
-    return onTemplate(document, {.id = id}, outPtr(released), [&](Context& context, const DocumentPtr& dom) {
+    const ContextArguments given{.id = id, .callbacks = callbacks};
+    return onTemplate(document, given, outPtr(released), [&](Context& context, const DocumentPtr& dom) {
         std::string text;
         QX_TRY(dsigGetCanonicalSignedInfo(context, dom, text));
         lend(lengthOf(text), outLength);
@@ -128,8 +130,10 @@ int XmlDsig_GetCanonicalSignedInfo(const char* id, DsigHandle* document, char** 
 }
 
 int XmlDsig_SetSignatureValue(const char* id, DsigHandle* document, DsigHandle* keyInfo,
-                              const char* signatureValue, DsigHandle** out) {
-    return onTemplate(document, {.id = id, .keyInfo = keyInfo}, out, [&](Context& context, const auto& dom) {
+                              const DsigCryptoCallbacks* callbacks, const char* signatureValue,
+                              DsigHandle** out) {
+    const ContextArguments given{.id = id, .keyInfo = keyInfo, .callbacks = callbacks};
+    return onTemplate(document, given, out, [&](Context& context, const auto& dom) {
         return signatureValue ? dsigSetSignatureValue(context, dom, signatureValue) : kBadArgument;
     });
 }

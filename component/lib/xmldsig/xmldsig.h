@@ -33,16 +33,24 @@ int XmlDsig_CalcTemplateDigest(const char* id, DsigHandle* document, int referen
                                DsigHandle** out);
 
 /// The second phase: signs SignedInfo as it stands. Only a Reference that depends on the KeyInfo that it has
-/// just written is digested anew; one into what that replaced is kNotFound.
+/// just written is digested anew; one into what that replaced is kNotFound. Every other digest, of SignedInfo
+/// and of the Manifests, is made again first, and one that differs from its DigestValue, or a DigestValue
+/// that is empty or no base64, is kDigestMismatch before anything is signed. Data outside the document cannot
+/// be reached here, and its DigestValue need only be base64.
 int XmlDsig_SignTemplateDigest(const char* id, DsigHandle* document, DsigHandle* keyInfo,
                                const DsigCryptoCallbacks* callbacks, DsigHandle** out);
 
-/// The second phase for an outside signer: the UTF-8 bytes to sign, in a block for utilFree...
-int XmlDsig_GetCanonicalSignedInfo(const char* id, DsigHandle* document, char** out, int* outLength);
+// The second phase for an outside signer. Each checks the digests as XmlDsig_SignTemplateDigest does, and so
+// needs the `free` and `digest` slots.
+
+/// The UTF-8 bytes to sign, in a block for utilFree...
+int XmlDsig_GetCanonicalSignedInfo(const char* id, DsigHandle* document, const DsigCryptoCallbacks* callbacks,
+                                   char** out, int* outLength);
 
 /// ...and the base64 text of the signature, which is written unchecked.
 int XmlDsig_SetSignatureValue(const char* id, DsigHandle* document, DsigHandle* keyInfo,
-                              const char* signatureValue, DsigHandle** out);
+                              const DsigCryptoCallbacks* callbacks, const char* signatureValue,
+                              DsigHandle** out);
 
 /// Builds a new Signature and signs it. It ends the document of the first data source when a Reference points
 /// into one, and is a document of its own otherwise.

@@ -141,6 +141,19 @@ TEST_F(Xml, ADoctypeAfterACommentStaysForTheTemplateThatUsesIt) {
     expectGood(bytes);
 }
 
+// The card signs only what a verifier will accept. The session logs in before the engine reads the text.
+TEST_F(Xml, TheSecondPhaseRefusesATextChangedAfterTheFirst) {
+    const std::string digested =
+        fromBase64(page.text("VELA_XMLCalcTemplateDigest", Template{}.text(), "sig"));
+    const std::string altered = replaced(digested, "owed: 100", "owed: 900");
+    ASSERT_NE(altered, digested);
+    pc.faults.reset();
+    EXPECT_EQ(page.code("VELA_XMLSignTemplateDigest", kPin, toBase64(altered), "sig", 0), 5909);
+    EXPECT_EQ(pc.faults.calls("C_Sign"), 0);
+    EXPECT_EQ(pc.faults.calls("C_Login"), 1);
+    expectGood(page.text("VELA_XMLSignTemplateDigest", kPin, toBase64(digested), "sig", 0));
+}
+
 TEST_F(Xml, AnUnusableTemplateIsRefusedBeforeTheCardIsTouched) {
     const std::string inComment = Template{.encoding = "Big5", .doctype = "<!-- 签 -->"}.text();
     EXPECT_EQ(page.code("VELA_XMLSignTemplate", kPin, inComment, "sig", 0), 5002);

@@ -82,6 +82,17 @@ int dsigComputeReferenceDigest(const DsigReference& reference, const DsigSignatu
     return runSlot(context.callbacks, &DsigCryptoCallbacks::digest, reference.digestMethod, data, out);
 }
 
+Bytes decodedValue(std::string_view base64) {
+    return base64DecodeStrictly(base64).value_or(Bytes{});
+}
+
+int compareDigest(const DsigReference& reference, const DsigSignatureContext& context,
+                  std::string_view digestValue, Whitespace whitespace) {
+    Bytes digest;
+    QX_TRY(dsigComputeReferenceDigest(reference, context, whitespace, digest));
+    return digest == decodedValue(digestValue) ? kOk : kDigestMismatch;
+}
+
 int storeDigest(DsigReference& reference, ByteView digest) {
     reference.digestValue = base64Encode(digest, Base64Layout::kFlat);
     return setText(*reference.node.site.document, reference.node.digestValue, *reference.digestValue);

@@ -30,6 +30,17 @@ const xmlNode* targetOf(const DsigReference& reference, DsigDomDocument& documen
 int dsigComputeReferenceDigest(const DsigReference& reference, const DsigSignatureContext& context,
                                Whitespace whitespace, Bytes& out);
 
+/// The bytes of a DigestValue or a SignatureValue; empty for a text that is not base64 and nothing else,
+/// white space aside, which so equals no digest and no signature: a verifier refuses the value that a lenient
+/// reading would make something of.
+Bytes decodedValue(std::string_view base64);
+
+/// kOk when the digest of the Reference's data, made with white space as `whitespace` says, is the one that
+/// `digestValue` holds in base64; kDigestMismatch when it is not, also for a value that is empty or no
+/// base64. The failures of dsigComputeReferenceDigest pass on.
+int compareDigest(const DsigReference& reference, const DsigSignatureContext& context,
+                  std::string_view digestValue, Whitespace whitespace);
+
 /// Writes a digest into the Reference's DigestValue element (else kXmlError) and into its handle.
 int storeDigest(DsigReference& reference, ByteView digest);
 

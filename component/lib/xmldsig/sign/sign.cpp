@@ -189,10 +189,29 @@ int planDigests(const DsigSignatureContext& context, const std::vector<DsigRefer
     return kOk;
 }
 
+/// kDigestMismatch unless every digest that stands as the text has it is the digest of its data, made as a
+/// verifier makes it. The text comes from the caller: it may never have been through the first phase, or may
+/// have changed since. No data source reaches the second phase, so of data outside the document only a digest
+/// is required, for it cannot be made again.
+int checkKeptDigests(const DsigSignatureContext& context, const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+        if (!step.keeps) continue;
+        const DsigReference& reference = *step.reference;
+        const std::string value = contentOf(reference.node.digestValue);
+        if (!isSameDocument(reference) && context.sources.empty()) {
+            if (decodedValue(value).empty()) return kDigestMismatch;
+            continue;
+        }
+        QX_TRY(compareDigest(reference, context, value, Whitespace::kKept));
+    }
+    return kOk;
+}
+
 int digestAsPlanned(const DsigSignatureContext& context, const std::vector<DsigReference*>& references,
                     bool writesKeyInfo, Keeping keeping) {
     std::vector<Step> steps;
     QX_TRY(planDigests(context, references, writesKeyInfo, keeping, steps));
+    if (keeping == Keeping::kAll) QX_TRY(checkKeptDigests(context, steps));
     for (const Step& step : steps) {
         DsigReference& reference = *step.reference;
         if (hasLostTarget(reference, *context.site.document)) return kNotFound;
@@ -301,6 +320,9 @@ int dsigSignDigestedTemplate(DsigSignatureContext& context, const DocumentPtr& d
 
 int dsigGetCanonicalSignedInfo(DsigSignatureContext& context, const DocumentPtr& document, std::string& out) {
     QX_TRY(dsigLocateSignature(document, context));
+    std::vector<Step> steps;
+    QX_TRY(planDigests(context, allReferences(context), false, Keeping::kAll, steps));
+    QX_TRY(checkKeptDigests(context, steps));
     return canonicalSignedInfo(context, out);
 }
 
@@ -312,6 +334,7 @@ int dsigSetSignatureValue(DsigSignatureContext& context, const DocumentPtr& docu
     std::vector<Step> steps;
     QX_TRY(planDigests(context, allReferences(context), keyInfo != nullptr, Keeping::kAll, steps));
     if (!std::ranges::all_of(steps, &Step::keeps)) return kNotFound;
+    QX_TRY(checkKeptDigests(context, steps));
     if (keyInfo) {
         QX_TRY(dsigBuildKeyInfo(*keyInfo, context.site));
         context.keyInfo = std::move(keyInfo);

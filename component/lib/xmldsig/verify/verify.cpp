@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "support/base64.h"
 #include "support/heap.h"
 #include "xmldsig/sign/digest.h"
 #include "xmldsig/sign/resolver.h"
@@ -29,19 +28,10 @@ int inEitherMode(int mismatch, Compare compare) {
     return result;
 }
 
-/// Empty for a text that is not base64 and nothing else, and so equal to no digest: a verifier refuses the
-/// value that a lenient reading would make something of.
-Bytes decoded(std::string_view base64) {
-    return base64DecodeStrictly(base64).value_or(Bytes{});
-}
-
 int checkReference(const DsigReference& reference, const DsigSignatureContext& context) {
-    const Bytes expected = decoded(reference.digestValue.value_or(""));
-    return inEitherMode(kDigestMismatch, [&](Whitespace mode) {
-        Bytes digest;
-        QX_TRY(dsigComputeReferenceDigest(reference, context, mode, digest));
-        return digest == expected ? kOk : kDigestMismatch;
-    });
+    const std::string expected = reference.digestValue.value_or("");
+    return inEitherMode(kDigestMismatch,
+                        [&](Whitespace mode) { return compareDigest(reference, context, expected, mode); });
 }
 
 int checkReferences(const DsigSignatureContext& context, DsigVerifyReport& report) {
@@ -65,7 +55,7 @@ int checkSignatureValue(const DsigSignatureContext& context) {
     QX_TRY(canonicalSignedInfo(context, signedInfo));
     const xmlNode* element = context.site.signatureValue();
     if (!element) return kXmlError;
-    const Bytes signature = decoded(contentOf(element));
+    const Bytes signature = decodedValue(contentOf(element));
     if (signature.empty()) return kSignatureInvalid;
     return inEitherMode(kSignatureInvalid, [&](Whitespace mode) {
         const std::string data =
