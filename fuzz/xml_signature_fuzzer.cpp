@@ -1,10 +1,15 @@
 // Signing templates, and verifying. What is reported as signed must verify, and say what the template said.
+#include <iconv.h>
 #include <libxml/c14n.h>
 #include <openssl/sha.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstring>
+#include <optional>
 #include <set>
+#include <span>
 
 #include "fuzz/harness.h"
 #include "fuzz/xml.h"
@@ -117,6 +122,110 @@ bool isWithinSignature(const xmlNode* node) {
     return false;
 }
 
+/// A part of XML-Signature's content models, and how often it may stand there.
+struct Part {
+    std::string_view name;
+    int fewest;
+    int most;
+};
+
+constexpr int kMany = 1 << 20;
+constexpr Part kSignatureParts[] = {
+    {"SignedInfo", 1, 1}, {"SignatureValue", 1, 1}, {"KeyInfo", 0, 1}, {"Object", 0, kMany}};
+// A template may lack the References that a signer's call adds; it is left out as a whole Signature is.
+constexpr Part kSignedInfoParts[] = {
+    {"CanonicalizationMethod", 1, 1}, {"SignatureMethod", 1, 1}, {"Reference", 0, kMany}};
+constexpr Part kReferenceParts[] = {{"Transforms", 0, 1}, {"DigestMethod", 1, 1}, {"DigestValue", 1, 1}};
+constexpr Part kTransformsParts[] = {{"Transform", 1, kMany}};
+
+/// Whether the element's child elements are these, in this order. Text between them is let be.
+bool holdsParts(const xmlNode* element, std::span<const Part> parts) {
+    auto part = parts.begin();
+    int count = 0;
+    for (const xmlNode* child = element->children; child; child = child->next) {
+        if (!isElement(child)) continue;
+        if (namespaceOf(child) != kDsigNamespace) return false;
+        for (; part != parts.end() && textOf(child->name) != part->name; ++part, count = 0) {
+            if (count < part->fewest) return false;
+        }
+        if (part == parts.end() || ++count > part->most) return false;
+    }
+    for (; part != parts.end(); ++part, count = 0) {
+        if (count < part->fewest) return false;
+    }
+    return true;
+}
+
+/// A Signature as XML-Signature's grammar has it, down to its Transforms.
+bool isRealSignature(const xmlNode* signature) {
+    if (!holdsParts(signature, kSignatureParts)) return false;
+    const xmlNode* signedInfo = childrenOf(signature, "SignedInfo").front();
+    if (!holdsParts(signedInfo, kSignedInfoParts)) return false;
+    for (const xmlNode* reference : childrenOf(signedInfo, "Reference")) {
+        if (!holdsParts(reference, kReferenceParts)) return false;
+        for (const xmlNode* transforms : childrenOf(reference, "Transforms")) {
+            if (!holdsParts(transforms, kTransformsParts)) return false;
+        }
+    }
+    return true;
+}
+
+bool isWithinRealSignature(const xmlNode* node) {
+    for (; node; node = node->parent) {
+        if (isDsig(node, "Signature") && isRealSignature(node)) return true;
+    }
+    return false;
+}
+
+/// An element of the namespace named Signature that is not one, outside every real one, which neither signing
+/// nor verifying passes: what it holds would be left out of the empty URI's data.
+bool holdsLookAlike(const xmlNode* root) {
+    for (const xmlNode* node = root; node;) {
+        if (!isDsig(node, "Signature")) {
+            node = nextNode(node, root);
+        } else if (isRealSignature(node)) {
+            node = nextNodeOutside(node, root);
+        } else {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// How many elements have the Id under any rule: Id, ID, id, xml:id, or an attribute that the DTD declares
+/// an ID.
+int holdersOf(const xmlNode* root, std::string_view id) {
+    int count = 0;
+    for (const xmlNode* node = root; node; node = nextNode(node, root)) {
+        if (!isElement(node)) continue;
+        for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
+            const std::string_view name = textOf(attribute->name);
+            const bool plain = !attribute->ns && (name == "Id" || name == "ID" || name == "id");
+            const bool xmlId =
+                attribute->ns && name == "id" && textOf(attribute->ns->href) == textOf(XML_XML_NAMESPACE);
+            if ((plain || xmlId || attribute->atype == XML_ATTRIBUTE_ID) && valueOf(attribute) == id) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+/// The Id that a same-document URI names; nothing for the empty URI and other forms.
+std::optional<std::string_view> fragmentOf(std::string_view uri) {
+    if (!uri.starts_with('#')) return std::nullopt;
+    uri.remove_prefix(1);
+    for (std::string_view form : {"xpointer(id('", "xpointer(id(\""}) {
+        if (!uri.starts_with(form)) continue;
+        const std::string_view closing = form.back() == '\'' ? "'))" : "\"))";
+        if (!uri.ends_with(closing)) return std::nullopt;
+        return uri.substr(form.size(), uri.size() - form.size() - closing.size());
+    }
+    if (uri.starts_with("xpointer(")) return std::nullopt;
+    return uri;
+}
+
 /// The Signature with the Id, and whether a verifier that looks it up by its Id can tell it.
 struct Signed {
     const xmlNode* signature = nullptr;
@@ -185,10 +294,10 @@ int verify(const std::string& text, std::size_t references) {
     return checked == references ? kOk : kDigestMismatch;
 }
 
-/// What the empty URI names: the document without any Signature, canonical, by libxml2 alone.
+/// What the empty URI names: the document without any real Signature, canonical, by libxml2 alone.
 std::string withoutSignatures(xmlDoc& tree) {
     const auto visible = [](void*, xmlNode* node, xmlNode* parent) {
-        return isWithinSignature(node->type == XML_NAMESPACE_DECL ? parent : node) ? 0 : 1;
+        return isWithinRealSignature(node->type == XML_NAMESPACE_DECL ? parent : node) ? 0 : 1;
     };
     const Owned<xmlOutputBuffer, xmlOutputBufferClose> buffer{xmlAllocOutputBuffer(nullptr)};
     check(xmlC14NExecute(&tree, visible, nullptr, XML_C14N_1_0, nullptr, 0, buffer.get()) >= 0);
@@ -204,13 +313,75 @@ bool hasEmptyUri(const Signed& found) {
     return false;
 }
 
+/// The encoding that the declaration names, as XML reads it: in either quotes, with blanks around the "=".
+std::optional<std::string> declaredEncoding(std::string_view text) {
+    if (!text.starts_with("<?xml")) return std::nullopt;
+    const std::string_view declaration = text.substr(0, text.find("?>"));
+    auto at = declaration.find("encoding");
+    if (at == declaration.npos) return std::nullopt;
+    at = declaration.find_first_not_of(" \t\r\n", at + std::strlen("encoding"));
+    if (at == declaration.npos || declaration[at] != '=') return std::nullopt;
+    at = declaration.find_first_not_of(" \t\r\n", at + 1);
+    if (at == declaration.npos || (declaration[at] != '"' && declaration[at] != '\'')) return std::nullopt;
+    const auto end = declaration.find(declaration[at], at + 1);
+    if (end == declaration.npos) return std::nullopt;
+    return std::string{declaration.substr(at + 1, end - at - 1)};
+}
+
+/// The text as UTF-8, by the C library's converter for the named encoding; nothing when it does not know the
+/// name or the bytes are not valid in it.
+std::optional<std::string> readByName(const std::string& name, std::string_view text) {
+    const iconv_t converter = iconv_open("UTF-8", name.c_str());
+    if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    std::string out(text.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char* written = out.data();
+    std::size_t outLeft = out.size();
+    const bool converted =
+        iconv(converter, &in, &inLeft, &written, &outLeft) != static_cast<std::size_t>(-1) &&
+        iconv(converter, nullptr, nullptr, &written, &outLeft) != static_cast<std::size_t>(-1);
+    iconv_close(converter);
+    if (!converted || inLeft != 0) return std::nullopt;
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+/// Whether a reader that goes by the declared encoding sees the characters that the engine reads.
+bool readsAsDeclared(std::string_view text) {
+    const auto name = declaredEncoding(text);
+    if (!name) return true;
+    std::string lower = *name;
+    std::ranges::transform(lower, lower.begin(), [](unsigned char each) { return std::tolower(each); });
+    if (lower == "utf-8") return true;
+    const auto theirs = readByName(*name, text);
+    return theirs && theirs == toUtf8(declaredCodePage(text), text);
+}
+
+/// Each fragment that a Reference of the Signature names is the Id of one element, under every rule.
+void checkFragments(const xmlNode* root, const xmlNode* signature) {
+    std::vector<const xmlNode*> lists = childrenOf(signature, "SignedInfo");
+    for (const xmlNode* object : childrenOf(signature, "Object")) {
+        for (const xmlNode* manifest : childrenOf(object, "Manifest")) lists.push_back(manifest);
+    }
+    for (const xmlNode* list : lists) {
+        for (const xmlNode* reference : childrenOf(list, "Reference")) {
+            const auto uri = attributeOf(reference, "URI");
+            if (const auto id = uri ? fragmentOf(*uri) : std::nullopt) check(holdersOf(root, *id) == 1);
+        }
+    }
+}
+
 void checkSigned(const std::optional<std::string>& output, const std::optional<std::string>& content) {
     if (!output) return;
     check(contentOf(*output) == content);
     ParsedXml xml;
     check(parseXml(toUtf8(declaredCodePage(*output), *output).value(), xml) == kOk);
-    const Signed found = findSigned(xmlDocGetRootElement(xml.tree.get()));
+    const xmlNode* root = xmlDocGetRootElement(xml.tree.get());
+    check(!holdsLookAlike(root) && readsAsDeclared(*output));
+    const Signed found = findSigned(root);
     check(found.signature != nullptr);
+    checkFragments(root, found.signature);
     // A verifier finds only the outer one of nested Signatures, and one of several elements with the Id.
     if (!found.isNested && !found.isAmbiguous) check(verify(*output, found.references) == kOk);
     if (!found.isAmbiguous && hasEmptyUri(found)) check(hashed.contains(withoutSignatures(*xml.tree)));
@@ -230,13 +401,22 @@ bool loads(const std::string& text) {
     return dsigLoadSignatureXml(text, document) == kOk;
 }
 
+/// Whether the text holds an element named Signature of the namespace that is not a Signature.
+bool textHoldsLookAlike(const std::string& text) {
+    const QuietLibxml quiet;
+    ParsedXml xml;
+    const auto utf8 = toUtf8(declaredCodePage(text), text);
+    return utf8 && parseXml(*utf8, xml) == kOk && holdsLookAlike(xmlDocGetRootElement(xml.tree.get()));
+}
+
 void parseAll(const std::string& text) {
     int count = 0;
     UtilBlock<DsigHandle*> signatures;
     XmlDsig_ParseAllSignatures(text.c_str(), &count, outPtr(signatures));
     for (DsigHandle* signature : std::span(signatures.get(), count)) {
-        XmlDsig_Verify(signature, 1, listOf(sourceOf(text, "urn:doc")).data(), 0, nullptr, &kCallbacks,
-                       nullptr);
+        if (XmlDsig_Verify(signature, 1, listOf(sourceOf(text, "urn:doc")).data(), 0, nullptr, &kCallbacks,
+                           nullptr) == kOk)
+            check(!textHoldsLookAlike(text));
         XmlDsig_Release(signature);
     }
 }
@@ -302,6 +482,25 @@ Corpus prepare() {
     seeds.push_back(documentsAround("<Signature xmlns=\"urn:b\"><SignedInfo>pay</SignedInfo>" +
                                     signature(reference("#p")) + "</Signature>")
                         .front());
+    // Elements of the namespace named Signature that are none, beside a real one.
+    const std::string dsig = kDsigNamespace;
+    for (const std::string& lookAlike : {
+             "<ds:Signature xmlns:ds=\"" + dsig + "\">pay 1000</ds:Signature>",
+             "<ds:Signature xmlns:ds=\"" + dsig + "\"><ds:SignedInfo>pay</ds:SignedInfo></ds:Signature>",
+             "<Signature xmlns=\"" + dsig + "\"><sum>pay 1000</sum></Signature>",
+         })
+        seeds.push_back(documentsAround(lookAlike + signature(reference("", kDsigEnveloped))).front());
+    // Ids under every rule, and a DTD that declares one.
+    const std::string identified = signature(reference("#p"));
+    seeds.push_back(
+        "<!DOCTYPE doc [<!ATTLIST i ref ID #IMPLIED>]><doc><i ref=\"p\">pay</i><part Id=\"p\">a</part>" +
+        identified + "</doc>");
+    seeds.push_back("<doc><part xml:id=\"p\">a</part><b ID=\"p\"/>" + identified + "</doc>");
+    // Declared encodings that the engine does not read as their readers do.
+    for (const char* encoding : {"ISO-8859-1", "Shift_JIS", "windows-1252", "x-unknown"}) {
+        seeds.push_back(std::string{"<?xml version=\"1.0\" encoding=\""} + encoding +
+                        "\"?><doc><part Id=\"p\">caf\xE9 \x93\xFA</part>" + identified + "</doc>");
+    }
     return {seeds, "xml.dict"};
 }
 
@@ -313,6 +512,8 @@ void exercise(std::string_view input) {
 
     const auto output = run(signAtOnce, input);
     if (!output) return;
+    // A text is signed as every reader of its declared encoding reads it.
+    check(readsAsDeclared(input));
     const std::string xml{fromDeclaration(input)};
     const auto content = contentOf(xml.c_str());
     // A text can load and yet have no canonical form as a whole, for a namespace name that verifiers read

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <optional>
+#include <set>
 
 #include "support/hex.h"
 #include "xmldsig/generator.h"
@@ -20,6 +22,7 @@ namespace vela::xmltest {
 namespace {
 
 constexpr char kAlteredWord[] = "Amount";
+constexpr char kIdOfTwo[] = "an Id of two elements";
 
 std::uint32_t setting(const char* name, std::uint32_t otherwise) {
     const char* value = std::getenv(name);
@@ -36,7 +39,22 @@ struct Verdict {
     int code = kOk;
     bool byXmlsec = false;
     std::string fault;  ///< Empty when the engine did right.
+    /// The fault is a success that must not be: a text signed or a verdict given that a verifier rejects.
+    bool wronglyAccepted = false;
 };
+
+/// The digested text with the DigestValues that the template keeps, and the others emptied.
+std::string keptOnly(std::string digested, std::uint32_t kept) {
+    std::size_t index = 0;
+    for (auto at = digested.find("DigestValue>"); at != digested.npos;
+         at = digested.find("DigestValue>", at + 1)) {
+        const auto tag = digested.rfind('<', at);
+        if (digested.compare(tag, 2, "</") == 0) continue;
+        const auto end = digested.find('<', at);
+        if (!(kept >> (index++ % 32) & 1)) digested.erase(at + std::strlen("DigestValue>"), end - at - 12);
+    }
+    return digested;
+}
 
 Outcome signedByEngine(const GeneratedTemplate& made, const SignOptions& options) {
     if (made.flow == GeneratedTemplate::kOnePass) return sign(made.text, options);
@@ -46,25 +64,60 @@ Outcome signedByEngine(const GeneratedTemplate& made, const SignOptions& options
     // The first phase fills what the second keeps.
     SignOptions keeping = options;
     keeping.flags = kDsigKeepDigestValues;
+    if (made.flow == GeneratedTemplate::kKeptDigests) return sign(keptOnly(digested.xml, made.kept), keeping);
     return signPhase(digested.xml, keeping);
+}
+
+/// The text of the first element of this name in the Signature with the Id, spoilt as base64, or kept as
+/// base64 with white space in it.
+struct Tampered {
+    std::string xml;
+    bool staysBase64;
+};
+
+std::optional<Tampered> tampered(const std::string& xml, std::string_view element, std::uint32_t how) {
+    const auto signature = xml.find(" Id=\"S\"");
+    const auto tag = xml.find(element, signature);
+    const auto start = xml.find('>', tag) + 1;
+    const auto end = xml.find('<', start);
+    if (signature == xml.npos || tag == xml.npos || end == xml.npos || end - start < 8) return std::nullopt;
+    std::string value = xml.substr(start, end - start);
+    const auto middle = value.size() / 2;
+    bool staysBase64 = false;
+    switch (how % 6) {
+        case 0: value += value.ends_with('=') ? "AAAA" : "=AAAA"; break;
+        case 1: value.erase(value.find_last_not_of('=') + 1); break;
+        case 2: value.insert(middle, "!"); break;
+        case 3: value.insert(0, "*"); break;
+        case 4: value += "="; break;
+        default: value.insert(middle, "\n "); staysBase64 = true;
+    }
+    return Tampered{std::string{xml}.replace(start, end - start, value), staysBase64};
 }
 
 /// The other way: what xmlsec1 signs, our verifier accepts until it is altered.
 Verdict judgeTheirs(const GeneratedTemplate& made, const rig::TempDir& folder) {
     Verdict verdict{.byXmlsec = true, .fault = {}};
-    const std::string theirs = xmlsecSigned(made.text, folder);
+    // It cannot sign every template that the engine may sign, such as one that names an element by xml:id.
+    const auto signedByXmlsec = xmlsecSignedIfItCan(made.text, folder);
+    if (!signedByXmlsec) return verdict;
+    const std::string& theirs = *signedByXmlsec;
     const auto at = theirs.find(kSignedWord);
     if (at == theirs.npos) {
         verdict.fault = "xmlsec1 lost the signed word\n" + theirs;
         return verdict;
     }
     const int code = verify(theirs, {.directory = folder.path()});
-    if (code != kOk && std::ranges::find(made.outcomes, code) == made.outcomes.end())
+    // xmlsec1 digests in the order of the References, and so signs a few that it cannot verify itself.
+    if (code != kOk && std::ranges::find(made.outcomes, code) == made.outcomes.end() &&
+        xmlsecAccepts(theirs, folder))
         verdict.fault =
             "our verifier refuses what xmlsec1 signed with " + std::to_string(code) + "\n" + theirs;
     const std::string altered = std::string{theirs}.replace(at, std::strlen(kSignedWord), kAlteredWord);
-    if (verify(altered, {.directory = folder.path()}) == kOk)
+    if (verify(altered, {.directory = folder.path()}) == kOk) {
         verdict.fault = "our verifier accepts what xmlsec1 signed once it is altered\n" + altered;
+        verdict.wronglyAccepted = true;
+    }
     return verdict;
 }
 
@@ -74,6 +127,7 @@ Verdict judgeOurs(const GeneratedTemplate& made, const rig::TempDir& folder) {
     Verdict verdict{.code = ours.code, .fault = {}};
     const auto fault = [&](const std::string& what, const std::string& detail = "") {
         verdict.fault = what + "\n" + detail;
+        verdict.wronglyAccepted = verdict.wronglyAccepted || ours.code == kOk;
         return verdict;
     };
     if (std::ranges::find(made.outcomes, ours.code) == made.outcomes.end())
@@ -91,11 +145,26 @@ Verdict judgeOurs(const GeneratedTemplate& made, const rig::TempDir& folder) {
         return fault("our verifier refuses it with " + std::to_string(code), ours.xml);
     if (const int code = verify(altered, options); code != kDigestMismatch)
         return fault("our verifier answers " + std::to_string(code) + " once it is altered", altered);
-    if (holdsEntityReference(ours.xml)) return verdict;
+    // A DigestValue that is not base64 fails, whatever the SignatureValue says of SignedInfo.
+    if (const auto digest = tampered(ours.xml, "DigestValue>", made.tampering / 6);
+        digest && !digest->staysBase64 && verify(digest->xml, options) == kOk)
+        return fault("our verifier accepts a spoilt DigestValue", digest->xml);
+    const auto value = tampered(ours.xml, "SignatureValue>", made.tampering);
+    const bool acceptsTampered = value && verify(value->xml, options) == kOk;
+    // xmlsec1 learns Ids by the element's name, and refuses a document where two have the same.
+    if (holdsEntityReference(ours.xml) || made.holds(kIdOfTwo)) return verdict;
     verdict.byXmlsec = true;
     if (auto accepted = xmlsecAccepts(ours.xml, folder); !accepted)
         return fault("xmlsec1 rejects it", accepted.message());
     if (xmlsecAccepts(altered, folder)) return fault("xmlsec1 accepts it once it is altered", altered);
+    // The verifier reads a SignatureValue as strictly as xmlsec1 does, white space aside.
+    if (value && acceptsTampered != value->staysBase64 &&
+        static_cast<bool>(xmlsecAccepts(value->xml, folder)) == value->staysBase64) {
+        verdict.wronglyAccepted = acceptsTampered;
+        return fault(acceptsTampered ? "our verifier accepts a spoilt SignatureValue"
+                                     : "our verifier refuses a SignatureValue with white space",
+                     value->xml);
+    }
     return verdict;
 }
 
@@ -103,7 +172,9 @@ Verdict judge(const GeneratedTemplate& made) {
     const rig::TempDir folder;
     const Verdict ours = judgeOurs(made, folder);
     // xmlsec1 neither expands entities nor applies a DTD's defaults when it signs, where we do as XML says.
-    const bool readAlike = !holdsEntityReference(made.text) && !made.holds("attribute defaults");
+    // Nor is it told of ID, which not every verifier reads.
+    const bool readAlike = !holdsEntityReference(made.text) && !made.holds("attribute defaults") &&
+                           !made.holds(kIdOfTwo) && !made.holds("Id by ID");
     const bool wellFormed = std::ranges::find(made.outcomes, kOk) != made.outcomes.end();
     if (!ours.fault.empty() || !readAlike || !wellFormed) return ours;
     Verdict theirs = judgeTheirs(made, folder);
@@ -117,12 +188,14 @@ struct Tally {
     std::map<int, int> codes;
     std::map<std::string, std::pair<int, int>> kinds;  ///< Templates and faults.
     int faults = 0;
+    int wronglyAccepted = 0;
 
     void add(const GeneratedTemplate& made, const Verdict& verdict) {
         ++templates;
         byXmlsec += verdict.byXmlsec;
         ++codes[verdict.code];
         faults += !verdict.fault.empty();
+        wronglyAccepted += verdict.wronglyAccepted;
         for (const std::string& kind : made.kinds) {
             ++kinds[kind].first;
             kinds[kind].second += !verdict.fault.empty();
@@ -130,8 +203,8 @@ struct Tally {
     }
 
     void print(std::ostream& out) const {
-        out << templates << " templates, " << faults << " faults; " << byXmlsec
-            << " judged by xmlsec1; codes:";
+        out << templates << " templates, " << faults << " faults (" << wronglyAccepted
+            << " of them successes that must not be); " << byXmlsec << " judged by xmlsec1; codes:";
         for (const auto& [code, count] : codes) out << " " << code << " x" << count;
         out << "\n";
         for (const auto& [kind, counts] : kinds)
@@ -154,7 +227,8 @@ TEST(GeneratedTemplates, WhatIsSignedVerifiesUntilItsTextIsAltered) {
         const Verdict verdict = judge(made);
         tally.add(made, verdict);
         if (!verdict.fault.empty()) {
-            std::cout << "seed " << seed << ": " << verdict.fault.substr(0, verdict.fault.find('\n')) << " [";
+            std::cout << "seed " << seed << (verdict.wronglyAccepted ? " [wrong success]" : "") << ": "
+                      << verdict.fault.substr(0, verdict.fault.find('\n')) << " [";
             for (const std::string& kind : made.kinds) std::cout << kind << ";";
             std::cout << "]\n";
         }
@@ -167,6 +241,54 @@ TEST(GeneratedTemplates, WhatIsSignedVerifiesUntilItsTextIsAltered) {
     EXPECT_EQ(tally.faults, 0);
 }
 
+// The first seeds already draw every part of the grammar, every way of bending it, and every rule that a
+// mend must keep to; the long runs draw them many times over.
+TEST(GeneratedTemplates, DrawWhatTheJudgeIsToSee) {
+    std::set<std::string> drawn;
+    for (std::uint32_t seed = 1; seed <= 2000; ++seed) {
+        for (const std::string& kind : generateTemplate(seed, Drawing::kKindsOnly).kinds) drawn.insert(kind);
+    }
+    std::vector<std::string> expected = {"one pass",
+                                         "two phases",
+                                         "outside signer",
+                                         "kept digests",
+                                         "DigestValues filled",
+                                         "look-alike Signatures",
+                                         "the signed word in a look-alike",
+                                         "elements named Signature",
+                                         "Id by Id",
+                                         "Id by id",
+                                         "Id by ID",
+                                         "Id by xml:id",
+                                         "Id by ref",
+                                         "an Id of two elements",
+                                         "Manifest",
+                                         "SignatureProperties",
+                                         "URI \"#o\" of an Object",
+                                         "Reference to the KeyInfo",
+                                         "Reference to a part of the Signature",
+                                         "Reference to what signing writes last",
+                                         "Reference with another prefix",
+                                         "outside the grammar",
+                                         "another encoding, ASCII only",
+                                         "another encoding, bytes above 0x7F",
+                                         "Big5",
+                                         "GB2312",
+                                         "UTF-8"};
+    for (const char* bent :
+         {"a foreign element", "an unknown element", "text", "a part doubled", "a part missing", "an Id",
+          "another prefix", "Transforms empty", "a part out of place", "SignedInfo without a Reference"})
+        expected.push_back(std::string{"bent: "} + bent);
+    for (const char* element :
+         {"Signature", "SignedInfo", "CanonicalizationMethod", "SignatureMethod", "Reference", "Transforms",
+          "Transform", "DigestMethod", "DigestValue", "SignatureValue", "KeyInfo", "Object", "Manifest"})
+        expected.push_back(std::string{"bent in "} + element);
+    for (const char* encoding :
+         {"ISO-8859-1", "windows-1252", "Shift_JIS", "EUC-KR", "GBK", "x-unknown-8bit"})
+        expected.push_back(encoding);
+    for (const std::string& kind : expected) EXPECT_TRUE(drawn.contains(kind)) << kind;
+}
+
 // A seed names the same template on every platform, so that a failure can be replayed anywhere.
 TEST(GeneratedTemplates, AreTheSameOnEveryPlatform) {
     std::string all;
@@ -174,7 +296,7 @@ TEST(GeneratedTemplates, AreTheSameOnEveryPlatform) {
     std::array<std::uint8_t, SHA256_DIGEST_LENGTH> digest{};
     SHA256(bytesOf(all).data(), all.size(), digest.data());
     // It changes with the generator, and only so.
-    EXPECT_EQ(hexEncode(digest), "5FD26006721356D30E68CAE1FBAA3A9B9B09C938B6E94187AD94B4875D948795");
+    EXPECT_EQ(hexEncode(digest), "DEF7CDECC004F8251FBEEA53B41AF9CEC621FA45C238AF8F9EB49B92DFD32314");
 }
 
 }  // namespace

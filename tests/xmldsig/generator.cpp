@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <random>
 #include <span>
 #include <variant>
@@ -14,6 +15,8 @@ namespace {
 
 /// Stands for a byte that no encoding has, until the text is in its encoding.
 constexpr std::string_view kInvalidByte = "@invalid@";
+/// Where a look-alike Signature takes the signed word or another.
+constexpr char kWordSlot[] = "\x01";
 
 /// Draws by the remainder alone, which every standard library computes alike.
 class Dice {
@@ -38,17 +41,31 @@ private:
 
 /// What each encoding can hold as characters; any other character is written as a reference.
 struct Encoding {
-    const char* name;  ///< For the declaration and for iconv; none for UTF-8 without a declaration.
+    const char* name;  ///< For the declaration; none for UTF-8 without a declaration.
     std::vector<const char*> words;
     const char* elementName;
+    /// For iconv, when it differs from the name; none leaves the text in UTF-8.
+    const char* converter = nullptr;
+    /// A name that the engine reads neither as UTF-8 nor as GB2312, nor names Big5.
+    bool readAsAnother = false;
 };
 
 const Encoding kEncodings[] = {
     {nullptr, {"王小明", "é", "😀", "體简"}, "名"},
-    {"UTF-8", {"王小明", "é", "😀", "體简"}, "名"},
+    {"UTF-8", {"王小明", "é", "😀", "體简"}, "名", "UTF-8"},
     // The second byte of most of these characters is '\', ']' or '['.
-    {"Big5", {"許功蓋", "王小明～‧", "也久", "餐"}, "許"},
-    {"GB2312", {"简体中文", "王小明", "测试"}, "简"},
+    {"Big5", {"許功蓋", "王小明～‧", "也久", "餐"}, "許", "Big5"},
+    {"GB2312", {"简体中文", "王小明", "测试"}, "简", "GB2312"},
+};
+
+/// Names that a standard parser reads its own way, and one that it does not know.
+const Encoding kOtherEncodings[] = {
+    {"ISO-8859-1", {"café", "ñü", "¿sí?"}, "é", "ISO-8859-1", true},
+    {"windows-1252", {"€uro", "café", "“x”"}, "é", "WINDOWS-1252", true},
+    {"Shift_JIS", {"日本語", "テスト"}, "名", "SHIFT_JIS", true},
+    {"EUC-KR", {"한국어", "시험"}, "한", "EUC-KR", true},
+    {"GBK", {"简体中文", "測試"}, "简", "GBK", true},
+    {"x-unknown-8bit", {"王小明", "é"}, "名", nullptr, true},
 };
 
 struct Element;
@@ -58,6 +75,7 @@ struct Element {
     std::string name;
     std::string attributes;
     std::string id;
+    const char* idRule = nullptr;  ///< The attribute that gives the Id, for the kinds.
     std::vector<Item> content;
     Element* parent = nullptr;
     bool holdsSignature = false;
@@ -70,42 +88,219 @@ struct Prefix {
     std::string uri;
 };
 
+// XML-Signature's grammar, for the elements that a signer or a verifier reads.
+
+/// What else than its parts an element may hold.
+enum class Others {
+    kNone,
+    kOtherNamespaces,  ///< Elements of other namespaces.
+    kAny,              ///< Any element, of this namespace too.
+};
+
+struct Part {
+    std::string_view name;
+    int fewest;
+    int most;
+};
+
+constexpr int kMany = 1000;
+
+struct ContentModel {
+    std::string_view element;
+    std::vector<Part> parts;  ///< In their order, unless `inAnyOrder`.
+    Others others = Others::kNone;
+    bool takesId = false;
+    bool takesText = false;  ///< Text beyond white space among the parts.
+    bool inAnyOrder = false;
+    std::string_view requiredAttribute = {};
+};
+
+const ContentModel kGrammar[] = {
+    // element, parts, others, takesId, takesText, inAnyOrder, requiredAttribute
+    {"Signature",
+     {{"SignedInfo", 1, 1}, {"SignatureValue", 1, 1}, {"KeyInfo", 0, 1}, {"Object", 0, kMany}},
+     Others::kNone,
+     true,
+     false,
+     false},
+    {"SignedInfo",
+     {{"CanonicalizationMethod", 1, 1}, {"SignatureMethod", 1, 1}, {"Reference", 1, kMany}},
+     Others::kNone,
+     true,
+     false,
+     false},
+    {"CanonicalizationMethod", {}, Others::kAny, false, true, false, "Algorithm"},
+    {"SignatureMethod",
+     {{"HMACOutputLength", 0, 1}},
+     Others::kOtherNamespaces,
+     false,
+     true,
+     false,
+     "Algorithm"},
+    {"Reference",
+     {{"Transforms", 0, 1}, {"DigestMethod", 1, 1}, {"DigestValue", 1, 1}},
+     Others::kNone,
+     true,
+     false,
+     false},
+    {"Transforms", {{"Transform", 1, kMany}}, Others::kNone, false, false, false},
+    {"Transform", {{"XPath", 0, kMany}}, Others::kOtherNamespaces, false, true, false, "Algorithm"},
+    {"DigestMethod", {}, Others::kOtherNamespaces, false, true, false, "Algorithm"},
+    {"DigestValue", {}, Others::kNone, false, true, false},
+    {"SignatureValue", {}, Others::kNone, true, true, false},
+    {"KeyInfo",
+     {{"KeyName", 0, kMany},
+      {"KeyValue", 0, kMany},
+      {"RetrievalMethod", 0, kMany},
+      {"X509Data", 0, kMany},
+      {"PGPData", 0, kMany},
+      {"SPKIData", 0, kMany},
+      {"MgmtData", 0, kMany}},
+     Others::kOtherNamespaces,
+     true,
+     true,
+     true},
+    {"Object", {}, Others::kAny, true, true, false},
+    {"Manifest", {{"Reference", 1, kMany}}, Others::kNone, true, false, false},
+    {"SignatureProperties", {{"SignatureProperty", 1, kMany}}, Others::kNone, true, false, false},
+    {"SignatureProperty", {}, Others::kOtherNamespaces, true, true, false, "Target"},
+};
+
+const ContentModel* modelOf(std::string_view element) {
+    const auto found = std::ranges::find(kGrammar, element, &ContentModel::element);
+    return found == std::end(kGrammar) ? nullptr : found;
+}
+
+/// A part of a Signature as it is drawn: an element of the namespace, or markup written as it stands.
+struct Node {
+    enum Kind { kElement, kText, kForeign, kMarkup } kind = kElement;
+    std::string local;   ///< For an element.
+    std::string markup;  ///< For the others.
+    std::string attributes;
+    std::string id;
+    /// Another prefix for the namespace, declared on the element; empty for the default namespace.
+    std::optional<std::string> otherPrefix;
+    std::vector<Node> children;
+};
+
+Node dsigElement(const std::string& local) {
+    Node made;
+    made.local = local;
+    return made;
+}
+
+Node markup(Node::Kind kind, const std::string& text) {
+    Node made;
+    made.kind = kind;
+    made.markup = text;
+    return made;
+}
+
+/// What the grammar says of a Signature: the engine must sign it, may refuse it, or must refuse it.
+enum Fit { kFits, kMayBeRefused, kBreaks };
+
+Fit fitOf(const Node& node) {
+    const ContentModel* model = modelOf(node.local);
+    // What no reader takes apart.
+    if (!model) return kFits;
+    Fit fit = node.otherPrefix ? kMayBeRefused : kFits;
+    if (!model->requiredAttribute.empty() &&
+        node.attributes.find(" " + std::string{model->requiredAttribute} + "=") == std::string::npos)
+        fit = kBreaks;
+    if (!node.id.empty() && !model->takesId) fit = std::max(fit, kMayBeRefused);
+    std::vector<int> counts(model->parts.size());
+    std::size_t next = 0;
+    for (const Node& child : node.children) {
+        if (child.kind == Node::kForeign && model->others == Others::kNone) fit = kBreaks;
+        if (child.kind == Node::kText && !model->takesText) fit = std::max(fit, kMayBeRefused);
+        if (child.kind != Node::kElement) continue;
+        const auto part = std::ranges::find(model->parts, child.local, &Part::name);
+        if (part == model->parts.end()) {
+            if (model->others != Others::kAny) fit = kBreaks;
+            // No reader takes apart what a CanonicalizationMethod holds, as Canonical XML has no parameters.
+            const Fit inner = fitOf(child);
+            fit = std::max(fit,
+                           node.local == "CanonicalizationMethod" ? std::min(inner, kMayBeRefused) : inner);
+            continue;
+        }
+        const auto at = static_cast<std::size_t>(part - model->parts.begin());
+        if (!model->inAnyOrder && at < next) fit = kBreaks;
+        next = std::max(next, at);
+        ++counts[at];
+        // Every signing flow writes a KeyInfo of its own over the template's content.
+        const Fit inner = fitOf(child);
+        fit = std::max(fit, child.local == "KeyInfo" ? std::min(inner, kMayBeRefused) : inner);
+    }
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        if (counts[i] < model->parts[i].fewest || counts[i] > model->parts[i].most) fit = kBreaks;
+    }
+    return fit;
+}
+
 class Generator {
 public:
-    explicit Generator(std::uint32_t seed)
-        : dice_(seed), encoding_(kEncodings[dice_.below(std::size(kEncodings))]) {
+    Generator(std::uint32_t seed, bool convert)
+        : dice_(seed), encoding_(drawEncoding(dice_)), convert_(convert) {
         made_.seed = seed;
     }
 
     GeneratedTemplate make() {
-        made_.flow = static_cast<GeneratedTemplate::Flow>(dice_.below(3));
-        note(std::array{"one pass", "two phases", "outside signer"}[made_.flow]);
+        made_.flow = static_cast<GeneratedTemplate::Flow>(dice_.below(4));
+        note(std::array{"one pass", "two phases", "outside signer", "kept digests"}[made_.flow]);
+        made_.kept = static_cast<std::uint32_t>(dice_.below(1 << 16));
+        made_.tampering = static_cast<std::uint32_t>(dice_.below(1 << 16));
         prepareDoctype();
         std::vector<Prefix> prefixes;
         root_ = element(nullptr, 0, false, prefixes);
         placeSignature();
         placeSignedWord();
-        if (!mustRefuse_) made_.outcomes.push_back(0);
+        // What the prolog cannot carry may still sign: the DOCTYPE stays where a comment comes first.
+        const bool signable = !mustRefuse_;
         // One draw after another: the operands of + may be evaluated in any order.
         made_.text = prolog();
         made_.text += serialized(*root_);
         made_.text += epilog();
+        // Every character above 0x7F stays so in the encodings that are drawn.
+        const bool ascii = made_.text.find(kInvalidByte) == made_.text.npos &&
+                           std::ranges::all_of(made_.text, [](char each) { return (each & 0x80) == 0; });
         if (encoding_.name) {
             made_.text = declaration(encoding_.name) + made_.text;
-            if (std::string_view{encoding_.name} != "UTF-8")
-                made_.text = inEncoding(made_.text, encoding_.name);
+            if (encoding_.converter && std::string_view{encoding_.converter} != "UTF-8" && convert_)
+                made_.text = inEncoding(made_.text, encoding_.converter);
             note(encoding_.name);
         }
         // GB2312 has no 0x98 0x8D, which its Windows code page reads as a character.
         const bool gb2312 = encoding_.name && std::string_view{encoding_.name} == "GB2312";
         if (const auto at = made_.text.find(kInvalidByte); at != made_.text.npos)
             made_.text.replace(at, kInvalidByte.size(), gb2312 && dice_.oneIn(2) ? "\x98\x8D" : "\xFF");
+        if (encoding_.readAsAnother) {
+            // Any byte above 0x7F reads otherwise under the name than the engine would read it, and a name
+            // that a parser does not know cannot be read at all.
+            note(ascii ? "another encoding, ASCII only" : "another encoding, bytes above 0x7F");
+            if (!ascii || !encoding_.converter) {
+                mustRefuseWith(kXmlError);
+                return std::move(made_);
+            }
+            // What signing writes, such as a character for a reference, may read otherwise.
+            mayRefuseWith(kXmlError);
+        }
+        if (signable) made_.outcomes.push_back(0);
         return std::move(made_);
     }
 
 private:
     void note(const std::string& kind) {
         if (std::ranges::find(made_.kinds, kind) == made_.kinds.end()) made_.kinds.push_back(kind);
+    }
+
+    static Encoding drawEncoding(Dice& dice) {
+        if (!dice.oneIn(4)) return kEncodings[dice.below(std::size(kEncodings))];
+        Encoding other = kOtherEncodings[dice.below(std::size(kOtherEncodings))];
+        if (dice.oneIn(2)) {
+            other.words = {"abc", "x y", "t&#xE9;"};
+            other.elementName = "nm";
+        }
+        return other;
     }
 
     /// The template is faulty, and signing it must fail.
@@ -129,6 +324,7 @@ private:
         entities_ = !dice_.oneIn(3);
         defaults_ = dice_.oneIn(2);
         commentFirst_ = dice_.oneIn(4);
+        dtdIds_ = dice_.oneIn(2);
         note("DOCTYPE");
         if (defaults_) note("attribute defaults");
     }
@@ -139,6 +335,7 @@ private:
         if (defaults_)
             subset +=
                 "<!ATTLIST part rate CDATA \"5%\" list NMTOKENS #IMPLIED>\n<!ATTLIST em lang CDATA \"zh\">";
+        if (dtdIds_) subset += "<!ATTLIST item ref ID #IMPLIED>\n";
         return "<!DOCTYPE " + rootName + " [\n" + subset + "]>\n";
     }
 
@@ -183,13 +380,34 @@ private:
         }
     }
 
-    /// What can stand where an element's name or its namespace is read as a Signature, and is not one.
+    /// What can stand where an element's name or its namespace is read as a Signature, and is not one. The
+    /// signed word may go where kWordSlot stands; a word goes there otherwise.
     std::string decoy() {
-        note("elements named Signature");
-        switch (dice_.below(3)) {
-            case 0: return "<Signature xmlns=\"urn:b\"><SignedInfo>" + word() + "</SignedInfo></Signature>";
-            case 1: return "<signature>" + word() + "</signature>";
-            default: return "<x:SignedInfo xmlns:x=\"" + kDsig + "\">" + word() + "</x:SignedInfo>";
+        const std::string& d = kDsig;
+        const std::string looksAlike[] = {
+            "<ds:Signature xmlns:ds=\"" + d + "\">" + kWordSlot + "</ds:Signature>",
+            "<ds:Signature xmlns:ds=\"" + d + "\"><ds:SignedInfo>" + kWordSlot +
+                "</ds:SignedInfo></ds:Signature>",
+            "<ds:Signature xmlns:ds=\"" + d + "\"><ds:SignatureValue>" + kWordSlot +
+                "</ds:SignatureValue></ds:Signature>",
+            "<Signature xmlns=\"" + d + "\"><sum>" + kWordSlot + "</sum></Signature>",
+            "<x:Signature xmlns:x=\"" + d + "\"><x:SignedInfo/><x:SignatureValue>" + kWordSlot +
+                "</x:SignatureValue></x:Signature>",
+        };
+        switch (dice_.below(4)) {
+            case 0:
+                note("elements named Signature");
+                return "<Signature xmlns=\"urn:b\"><SignedInfo>" + word() + "</SignedInfo></Signature>";
+            case 1: note("elements named Signature"); return "<signature>" + word() + "</signature>";
+            case 2:
+                note("elements named Signature");
+                return "<x:SignedInfo xmlns:x=\"" + kDsig + "\">" + word() + "</x:SignedInfo>";
+            default: {
+                // Only a Signature that the grammar allows is left out of the document; the text is refused.
+                note("look-alike Signatures");
+                mustRefuseWith(kXmlError);
+                return dice_.anyOf(std::span{looksAlike});
+            }
         }
     }
 
@@ -224,6 +442,18 @@ private:
         return out;
     }
 
+    /// A new Id, or now and then one that an element has already.
+    std::string freshOrTaken() {
+        if (!ids_.empty() && dice_.oneIn(25)) {
+            const std::string taken = ids_[dice_.below(ids_.size())];
+            doubled_.push_back(taken);
+            note("an Id of two elements");
+            return taken;
+        }
+        ids_.push_back("i" + std::to_string(ids_.size() + 1));
+        return ids_.back();
+    }
+
     std::unique_ptr<Element> element(Element* parent, int depth, bool inDefault,
                                      std::vector<Prefix> prefixes) {
         auto made = std::make_unique<Element>();
@@ -233,8 +463,15 @@ private:
         made->inDefaultNamespace = inDefault;
         if (identified) {
             made->name = parent ? "part" : "doc";
-            made->id = "i" + std::to_string(++ids_);
-            attributes += " Id=\"" + made->id + "\"";
+            made->id = freshOrTaken();
+            made->idRule = parent ? dice_.anyOf({"Id", "Id", "Id", "Id", "Id", "id", "ID", "xml:id"}) : "Id";
+            attributes += std::string{" "} + made->idRule + "=\"" + made->id + "\"";
+        } else if (dtdIds_ && dice_.oneIn(4)) {
+            // A DTD declares the attribute an ID; the element's name goes with it, unprefixed.
+            made->name = "item";
+            made->id = freshOrTaken();
+            made->idRule = "ref";
+            attributes += " ref=\"" + made->id + "\"";
         } else if (!prefixes.empty() && dice_.oneIn(3)) {
             const std::string prefix = dice_.anyOf(std::span<const Prefix>{prefixes}).name;
             made->name = prefix + ":" + dice_.anyOf({"part", "em", "item"});
@@ -283,33 +520,40 @@ private:
         }
     }
 
-    std::string algorithm(const std::string& element, const std::string& identifier) {
-        return "<" + dsig_ + element + " Algorithm=\"" + identifier + "\"/>";
-    }
-
-    std::string reference(const std::string& uri, bool enveloped, const std::string& prefix) {
-        const std::string p = prefix;
-        std::string transforms;
-        if (enveloped) transforms += "<" + p + "Transform Algorithm=\"" + kEnveloped + "\"/>";
+    Node reference(const std::string& uri, bool enveloped) {
+        Node made = dsigElement("Reference");
+        made.attributes = " URI=\"" + uri + "\"";
+        Node transforms = dsigElement("Transforms");
+        if (enveloped) transforms.children.push_back(algorithm("Transform", kEnveloped));
         if (dice_.oneIn(3))
-            transforms +=
-                "<" + p + "Transform Algorithm=\"" + (dice_.oneIn(2) ? kC14n : kWithComments) + "\"/>";
-        if (!transforms.empty()) transforms = "<" + p + "Transforms>" + transforms + "</" + p + "Transforms>";
-        const std::string digest = dice_.oneIn(2) ? kSha256 : kDsig + "sha1";
-        const std::string declaration =
-            p == dsig_ ? ""
-                       : " xmlns" + (p.empty() ? "" : ":" + p.substr(0, p.size() - 1)) + "=\"" + kDsig + "\"";
-        return "<" + p + "Reference" + declaration + " URI=\"" + uri + "\">" + transforms + "<" + p +
-               "DigestMethod Algorithm=\"" + digest + "\"/><" + p + "DigestValue>" + staleDigest_ + "</" + p +
-               "DigestValue></" + p + "Reference>\n";
+            transforms.children.push_back(algorithm("Transform", dice_.oneIn(2) ? kC14n : kWithComments));
+        if (!transforms.children.empty()) made.children.push_back(std::move(transforms));
+        made.children.push_back(algorithm("DigestMethod", dice_.oneIn(2) ? kSha256 : kDsig + "sha1"));
+        Node digestValue = dsigElement("DigestValue");
+        if (!staleDigest_.empty()) digestValue.children.push_back(markup(Node::kText, staleDigest_));
+        made.children.push_back(std::move(digestValue));
+        if (dice_.oneIn(3)) made.id = "r" + std::to_string(++referenceIds_);
+        return made;
     }
 
     /// Another prefix for the same namespace, which a reader that goes by prefixes would miss.
-    std::string referencePrefix() {
-        if (!dice_.oneIn(12)) return dsig_;
+    void maybeOtherPrefix(Node& reference) {
+        if (!dice_.oneIn(12)) return;
         note("Reference with another prefix");
-        mayRefuseWith(kXmlError);
-        return dsig_.empty() ? "dsig:" : dice_.anyOf({"", "dsig:"});
+        reference.otherPrefix = dsig_.empty() ? "dsig" : dice_.anyOf({"", "dsig"});
+    }
+
+    /// One that names an element of the document by its Id, and the word that tells how.
+    Element& anyIdentified(const std::vector<Element*>& identified) {
+        Element& target = *identified[dice_.below(identified.size())];
+        note(std::string{"Id by "} + target.idRule);
+        // A fragment names the one element that has the Id under any rule. Only Id and id must be read: not
+        // every verifier reads ID, xml:id or the DTD.
+        if (std::ranges::find(doubled_, target.id) != doubled_.end()) mustRefuseWith(kNotFound);
+        for (std::string_view rule : {"ID", "xml:id", "ref"}) {
+            if (target.idRule == rule) mayRefuseWith(kNotFound);
+        }
+        return target;
     }
 
     void placeSignature() {
@@ -326,61 +570,277 @@ private:
             staleDigest_ = "AAAAAAAAAAAAAAAAAAAAAAAAAAA=";
             note("DigestValues filled");
         }
-        std::string references;
+        Node signedInfo = dsigElement("SignedInfo");
+        const std::string method = dice_.oneIn(3) ? kWithComments : kC14n;
+        if (method == kWithComments) note("with comments");
+        signedInfo.children.push_back(algorithm("CanonicalizationMethod", method));
+        signedInfo.children.push_back(algorithm("SignatureMethod", kMore + "rsa-sha256"));
         const bool whole = dice_.oneIn(2);
         if (whole) {
-            references += reference("", true, referencePrefix());
+            signedInfo.children.push_back(reference("", true));
+            maybeOtherPrefix(signedInfo.children.back());
             note("URI \"\"");
         }
         std::vector<Element*> identified;
         std::ranges::copy_if(all, std::back_inserter(identified),
                              [](Element* each) { return !each->id.empty(); });
         if (!whole || dice_.oneIn(2)) {
-            Element& target = *identified[dice_.below(identified.size())];
+            Element& target = anyIdentified(identified);
             // The XPointer form keeps comments where the bare Id drops them.
             const bool xpointer = dice_.oneIn(4);
             const std::string uri = xpointer ? "#xpointer(id('" + target.id + "'))" : "#" + target.id;
-            references += reference(uri, target.holdsSignature, referencePrefix());
+            signedInfo.children.push_back(reference(uri, target.holdsSignature));
+            maybeOtherPrefix(signedInfo.children.back());
             targets_.push_back(&target);
             note(xpointer ? "URI \"#xpointer(id('id'))\"" : "URI \"#id\"");
         }
         if (whole) targets_.push_back(root_.get());
 
-        // An Object inherits the Signature's namespaces, the default one too when the Signature has no
-        // prefix.
-        std::string object;
-        if (dice_.oneIn(6)) {
-            references += reference("#o", false, dsig_);
-            note("URI \"#o\" of an Object");
-            objectHoldsWord_ = dice_.oneIn(2);
-            const std::string word = objectHoldsWord_ ? std::string{" "} + kSignedWord + " " : "";
-            inDefaultNamespace_ = dsig_.empty() || holder.inDefaultNamespace;
-            object = "<" + dsig_ + "Object Id=\"o\">" + text();
-            object += "<em xml:lang=\"en\">" + word + "</em>" + other() + "</" + dsig_ + "Object>";
-        }
-
-        std::string keyInfo;
+        Node signature = dsigElement("Signature");
+        signature.id = "S";
+        signature.children.push_back(std::move(signedInfo));
+        signature.children.push_back(dsigElement("SignatureValue"));
         if (dice_.oneIn(4)) {
-            keyInfo = "<" + dsig_ + "KeyInfo Id=\"k\"><" + dsig_ + "KeyName>n</" + dsig_ + "KeyName></" +
-                      dsig_ + "KeyInfo>";
+            Node keyInfo = dsigElement("KeyInfo");
+            keyInfo.id = "k";
+            Node keyName = dsigElement("KeyName");
+            keyName.children.push_back(markup(Node::kText, "n"));
+            keyInfo.children.push_back(std::move(keyName));
+            signature.children.push_back(std::move(keyInfo));
             if (dice_.oneIn(2)) {
-                references += reference("#k", false, dsig_);
+                signature.children.front().children.push_back(reference("#k", false));
+                if (dice_.oneIn(2)) signature.children.front().children.back().id = "rk";
                 note("Reference to the KeyInfo");
                 // The outside signer has signed the digest of the KeyInfo that is to be replaced.
                 if (made_.flow == GeneratedTemplate::kOutsideSigner) mustRefuseWith(kNotFound);
             }
         }
-        const std::string method = dice_.oneIn(3) ? kWithComments : kC14n;
-        if (method == kWithComments) note("with comments");
-        const std::string namespaceDeclaration =
-            dsig_.empty() ? " xmlns=\"" + kDsig + "\"" : " xmlns:ds=\"" + kDsig + "\"";
-        std::string signature = "<" + dsig_ + "Signature" + namespaceDeclaration + " Id=\"S\">\n<" + dsig_ +
-                                "SignedInfo>" + algorithm("CanonicalizationMethod", method) +
-                                algorithm("SignatureMethod", kMore + "rsa-sha256") + references + "</" +
-                                dsig_ + "SignedInfo>\n<" + dsig_ + "SignatureValue></" + dsig_ +
-                                "SignatureValue>" + keyInfo + object + "</" + dsig_ + "Signature>";
-        if (dice_.oneIn(10)) spoil(signature);
-        holder.content.emplace(holder.content.begin() + dice_.below(holder.content.size() + 1), signature);
+        if (dice_.oneIn(5)) {
+            signature.children.push_back(object(holder, identified));
+            signature.children.front().children.push_back(reference("#o", false));
+            note("URI \"#o\" of an Object");
+        }
+        if (dice_.oneIn(3)) {
+            for (std::size_t bends = 1 + dice_.below(2); bends > 0; --bends) bend(signature);
+        }
+        if (dice_.oneIn(4)) referToAPart(signature);
+
+        const Fit fit = fitOf(signature);
+        if (fit == kBreaks) note("outside the grammar");
+        if (fit == kBreaks) mustRefuseWith(kXmlError);
+        if (fit == kMayBeRefused) mayRefuseWith(kXmlError);
+        std::string text = written(signature, true);
+        if (dice_.oneIn(10)) spoil(text);
+        holder.content.emplace(holder.content.begin() + dice_.below(holder.content.size() + 1), text);
+    }
+
+    /// An Object that a Reference covers, with some of what it may hold.
+    Node object(const Element& holder, const std::vector<Element*>& identified) {
+        Node made = dsigElement("Object");
+        made.id = "o";
+        // An Object inherits the Signature's namespaces, the default one too when the Signature has no
+        // prefix.
+        inDefaultNamespace_ = dsig_.empty() || holder.inDefaultNamespace;
+        made.children.push_back(markup(Node::kText, text()));
+        objectHoldsWord_ = dice_.oneIn(2);
+        const std::string word = objectHoldsWord_ ? std::string{" "} + kSignedWord + " " : "";
+        made.children.push_back(markup(Node::kForeign, "<em xml:lang=\"en\">" + word + "</em>"));
+        made.children.push_back(markup(Node::kMarkup, other()));
+        if (dice_.oneIn(2)) {
+            Node manifest = dsigElement("Manifest");
+            manifest.id = "m";
+            for (std::size_t count = 1 + dice_.below(2); count > 0; --count) {
+                const Element& target = anyIdentified(identified);
+                manifest.children.push_back(reference("#" + target.id, target.holdsSignature));
+            }
+            made.children.push_back(std::move(manifest));
+            note("Manifest");
+        }
+        if (dice_.oneIn(3)) {
+            Node property = dsigElement("SignatureProperty");
+            property.id = "sp1";
+            property.attributes = " Target=\"#S\"";
+            property.children.push_back(
+                markup(Node::kForeign, "<f:t xmlns:f=\"urn:f\">" + this->word() + "</f:t>"));
+            Node properties = dsigElement("SignatureProperties");
+            properties.id = "sp";
+            properties.children.push_back(std::move(property));
+            made.children.push_back(std::move(properties));
+            note("SignatureProperties");
+        }
+        return made;
+    }
+
+    // Bending the Signature out of its grammar, or into corners of it.
+
+    Node algorithm(const std::string& element, const std::string& identifier) {
+        Node made = dsigElement(element);
+        made.attributes = " Algorithm=\"" + identifier + "\"";
+        return made;
+    }
+
+    std::string written(const Node& node, bool declares = false) {
+        if (node.kind != Node::kElement) return node.markup;
+        const std::string prefix =
+            node.otherPrefix ? (node.otherPrefix->empty() ? "" : *node.otherPrefix + ":") : dsig_;
+        std::string out = "<" + prefix + node.local;
+        if (declares) out += dsig_.empty() ? " xmlns=\"" + kDsig + "\"" : " xmlns:ds=\"" + kDsig + "\"";
+        if (node.otherPrefix)
+            out +=
+                " xmlns" + (node.otherPrefix->empty() ? "" : ":" + *node.otherPrefix) + "=\"" + kDsig + "\"";
+        out += node.attributes;
+        if (!node.id.empty()) out += " Id=\"" + node.id + "\"";
+        if (node.children.empty()) return out + "></" + prefix + node.local + ">";
+        out += ">";
+        for (const Node& child : node.children) out += written(child);
+        return out + "</" + prefix + node.local + ">";
+    }
+
+    static void collectElements(Node& from, std::vector<Node*>& all) {
+        if (from.kind != Node::kElement) return;
+        all.push_back(&from);
+        for (Node& child : from.children) collectElements(child, all);
+    }
+
+    static bool holdsSignedWord(const Node& node) {
+        return node.markup.find(kSignedWord) != std::string::npos ||
+               std::ranges::any_of(node.children, holdsSignedWord);
+    }
+
+    static void dropIds(Node& from) {
+        from.id.clear();
+        for (Node& child : from.children) dropIds(child);
+    }
+
+    /// Whether taking it away would leave what a Reference covers to the engine's reading of the empty URI,
+    /// which is its own, or uncover the signed word.
+    static bool staysPut(const Node& parent, const Node& child) {
+        if (parent.local == "SignedInfo" && child.local == "Reference") return true;
+        if (child.attributes.find(kEnveloped) != std::string::npos) return true;
+        return std::ranges::any_of(child.children, [&](const Node& each) { return staysPut(child, each); });
+    }
+
+    void bend(Node& signature) {
+        std::vector<Node*> all;
+        collectElements(signature, all);
+        Node& at = *all[dice_.below(all.size())];
+        note("bent in " + at.local);
+        auto& children = at.children;
+        const auto anywhere = [&] {
+            return children.begin() + static_cast<long>(dice_.below(children.size() + 1));
+        };
+        std::vector<std::size_t> elements;
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            if (children[i].kind == Node::kElement) elements.push_back(i);
+        }
+        switch (dice_.below(10)) {
+            case 0:
+                note("bent: a foreign element");
+                {
+                    // One draw after another, as the arguments of a call may be evaluated in any order.
+                    const auto where = anywhere();
+                    children.insert(
+                        where, markup(Node::kForeign,
+                                      dice_.oneIn(2)
+                                          ? "<f:x xmlns:f=\"urn:f\">w</f:x>"
+                                          : "<f:Transform xmlns:f=\"urn:f\" Algorithm=\"" + kC14n + "\"/>"));
+                }
+                break;
+            case 1:
+                note("bent: an unknown element");
+                children.insert(anywhere(), dsigElement("Other"));
+                break;
+            case 2:
+                note("bent: text");
+                children.insert(anywhere(), markup(Node::kText, "t"));
+                break;
+            case 3:
+                if (elements.empty()) break;
+                note("bent: a part doubled");
+                {
+                    const std::size_t which = elements[dice_.below(elements.size())];
+                    Node copy = children[which];
+                    dropIds(copy);
+                    // The signed word stands once in the document.
+                    if (!holdsSignedWord(copy))
+                        children.insert(children.begin() + static_cast<long>(which) + 1, std::move(copy));
+                }
+                break;
+            case 4:
+                if (elements.empty()) break;
+                if (const std::size_t which = elements[dice_.below(elements.size())];
+                    !staysPut(at, children[which])) {
+                    note("bent: a part missing");
+                    // Such as the KeyInfo or Object that a Reference names.
+                    mayRefuseWith(kNotFound);
+                    children.erase(children.begin() + static_cast<long>(which));
+                }
+                break;
+            case 5:
+                if (!at.id.empty()) break;
+                note("bent: an Id");
+                at.id = "x" + std::to_string(++referenceIds_);
+                break;
+            case 6:
+                if (&at == &signature || at.local == "Object") break;
+                note("bent: another prefix");
+                at.otherPrefix = dsig_.empty() ? "dsig" : dice_.anyOf({"", "dsig"});
+                break;
+            case 9:
+                // Signing covers nothing then: no verifier takes such a Signature.
+                if (at.local != "SignedInfo") break;
+                note("bent: SignedInfo without a Reference");
+                std::erase_if(children, [](const Node& each) { return each.local == "Reference"; });
+                break;
+            case 8: {
+                // Any element of the grammar, empty, at any place.
+                const std::string part{dice_.anyOf(std::span{kGrammar}).element};
+                note("bent: a part out of place");
+                children.insert(anywhere(), dsigElement(part));
+                break;
+            }
+            default:
+                if (at.local != "Reference") break;
+                note("bent: Transforms empty");
+                mayRefuseWith(kNotSupported);
+                if (auto transforms = std::ranges::find(children, std::string{"Transforms"}, &Node::local);
+                    transforms != children.end()) {
+                    transforms->children.clear();
+                } else {
+                    children.insert(children.begin(), dsigElement("Transforms"));
+                }
+                break;
+        }
+    }
+
+    /// A Reference of SignedInfo to a part of its own Signature that has an Id.
+    void referToAPart(Node& signature) {
+        std::vector<Node*> all;
+        collectElements(signature, all);
+        std::erase_if(all, [](const Node* each) { return each->id.empty(); });
+        auto signedInfo = std::ranges::find(signature.children, std::string{"SignedInfo"}, &Node::local);
+        if (all.empty() || signedInfo == signature.children.end()) return;
+        // Most often another Reference, whose digest the same operation writes.
+        std::vector<Node*> others;
+        std::ranges::copy_if(all, std::back_inserter(others),
+                             [](const Node* each) { return each->local == "Reference"; });
+        if (!others.empty() && dice_.oneIn(2)) all = others;
+        const Node& target = *all[dice_.below(all.size())];
+        note("Reference to a part of the Signature");
+        // The digest would cover what signing writes after it, or itself.
+        for (const char* circular : {"Signature", "SignedInfo", "SignatureValue"}) {
+            if (target.local == circular) {
+                note("Reference to what signing writes last");
+                mustRefuseWith(kNotSupported);
+            }
+        }
+        mayRefuseWith(kNotSupported);
+        mayRefuseWith(kNotFound);
+        mayRefuseWith(kXmlError);
+        Node made = reference("#" + target.id, false);
+        auto& references = signedInfo->children;
+        references.insert(references.begin() + static_cast<long>(dice_.below(references.size() + 1)),
+                          std::move(made));
     }
 
     /// A Reference that the readers take apart, whatever it is about.
@@ -417,7 +877,9 @@ private:
             {"a part of another name", signatureValue, signatureValue + "<" + dsig_ + "Other/>", 5080},
         };
         const Fault& fault = dice_.anyOf(std::span{faults});
-        signature.replace(signature.find(fault.from), fault.from.size(), fault.to);
+        const auto at = signature.find(fault.from);
+        if (at == signature.npos) return;
+        signature.replace(at, fault.from.size(), fault.to);
         note(std::string{"faulty: "} + fault.kind);
         mustRefuseWith(fault.code);
     }
@@ -426,6 +888,14 @@ private:
     void placeSignedWord() {
         if (objectHoldsWord_) return;
         Element* at = targets_[dice_.below(targets_.size())];
+        std::vector<std::string*> slots;
+        collectSlots(*at, slots);
+        if (!slots.empty() && dice_.oneIn(2)) {
+            std::string& slot = *slots[dice_.below(slots.size())];
+            slot.replace(slot.find(kWordSlot), 1, std::string{" "} + kSignedWord + " ");
+            note("the signed word in a look-alike");
+            return;
+        }
         for (std::size_t steps = dice_.below(4); steps > 0; --steps) {
             std::vector<Element*> children;
             for (Item& item : at->content) {
@@ -439,6 +909,16 @@ private:
                             std::string{" "} + kSignedWord + " ");
     }
 
+    static void collectSlots(Element& from, std::vector<std::string*>& out) {
+        for (Item& item : from.content) {
+            if (auto* raw = std::get_if<std::string>(&item)) {
+                if (raw->find(kWordSlot) != raw->npos) out.push_back(raw);
+            } else {
+                collectSlots(*std::get<std::unique_ptr<Element>>(item), out);
+            }
+        }
+    }
+
     // The text.
 
     std::string serialized(const Element& from) {
@@ -447,7 +927,10 @@ private:
         out += ">";
         for (const Item& item : from.content) {
             if (const auto* raw = std::get_if<std::string>(&item)) {
-                out += *raw;
+                std::string markup = *raw;
+                for (auto at = markup.find(kWordSlot); at != markup.npos; at = markup.find(kWordSlot))
+                    markup.replace(at, 1, word());
+                out += markup;
             } else {
                 out += serialized(*std::get<std::unique_ptr<Element>>(item));
             }
@@ -484,13 +967,17 @@ private:
     }
 
     Dice dice_;
-    const Encoding& encoding_;
+    Encoding encoding_;
+    bool convert_;
     GeneratedTemplate made_{};
     std::unique_ptr<Element> root_;
     std::vector<Element*> targets_;
     std::string dsig_;
     std::string staleDigest_;
-    int ids_ = 0;
+    std::vector<std::string> ids_;
+    std::vector<std::string> doubled_;  ///< Ids that two elements have.
+    int referenceIds_ = 0;
+    bool dtdIds_ = false;
     bool doctype_ = false;
     bool entities_ = false;
     bool defaults_ = false;
@@ -504,8 +991,8 @@ private:
 
 }  // namespace
 
-GeneratedTemplate generateTemplate(std::uint32_t seed) {
-    return Generator{seed}.make();
+GeneratedTemplate generateTemplate(std::uint32_t seed, Drawing drawing) {
+    return Generator{seed, drawing == Drawing::kText}.make();
 }
 
 }  // namespace vela::xmltest

@@ -244,11 +244,17 @@ testing::AssertionResult xmlsecAccepts(const std::string& text, const rig::TempD
     return testing::AssertionResult{accepted} << result.output << text;
 }
 
-std::string xmlsecSigned(const std::string& text, const rig::TempDir& folder) {
+std::optional<std::string> xmlsecSignedIfItCan(const std::string& text, const rig::TempDir& folder) {
     const auto result =
         xmlsec("--sign --output out.xml --privkey-pem '" + rig::fixture("pki/rsa.key") + "'", text, folder);
-    EXPECT_EQ(result.status, 0) << result.output;
+    if (result.status != 0) return std::nullopt;
     return rig::readFile(folder / "out.xml");
+}
+
+std::string xmlsecSigned(const std::string& text, const rig::TempDir& folder) {
+    auto signedText = xmlsecSignedIfItCan(text, folder);
+    EXPECT_TRUE(signedText) << "xmlsec1 cannot sign it";
+    return signedText.value_or("");
 }
 
 }  // namespace vela::xmltest

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,5 +108,7 @@ int verify(const std::string& text, const SignOptions& options = {});
 testing::AssertionResult xmlsecAccepts(const std::string& text, const rig::TempDir& folder = {},
                                        const std::string& id = "S");
 std::string xmlsecSigned(const std::string& text, const rig::TempDir& folder = {});
+/// Nothing when xmlsec1 cannot, as for an Id that it is not told of.
+std::optional<std::string> xmlsecSignedIfItCan(const std::string& text, const rig::TempDir& folder);
 
 }  // namespace vela::xmltest

@@ -199,6 +199,18 @@ TEST(InteropOfEncodings, ATextThatWouldReadOtherwiseIsRefused) {
     }
 }
 
+// An ASCII text under such a name signs, but what signing writes must be ASCII as well: a character that
+// was a reference comes out in Big5, and would read otherwise.
+TEST(InteropOfEncodings, ASignedTextThatWouldReadOtherwiseIsRefused) {
+    for (const char* name : {"ISO-8859-1", "windows-1252", "Shift_JIS"}) {
+        SCOPED_TRACE(name);
+        const Outcome ours = sign(declaration(name) + enveloping("amount &#xB7;"));
+        EXPECT_EQ(ours.code, kXmlError);
+        EXPECT_THAT(calls().signedData, testing::IsEmpty());
+    }
+    EXPECT_EQ(sign(declaration("Big5") + enveloping("amount &#xB7;")).code, kOk);
+}
+
 // xmlsec1 applies no DTD, and other verifiers do. Spelt out, the output reads the same to both.
 TEST(InteropOfADtd, WhatItAddsIsSignedAndSpeltOut) {
     const std::string doctype =

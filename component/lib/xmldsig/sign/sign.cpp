@@ -10,6 +10,7 @@
 #include "xmldsig/sign/callbacks.h"
 #include "xmldsig/sign/digest.h"
 #include "xmldsig/sign/resolver.h"
+#include "xmldsig/text/xml_text.h"
 #include "xmldsig/writers/element.h"
 #include "xmldsig/writers/writers.h"
 
@@ -238,7 +239,17 @@ int finishWith(DsigSignatureContext& context, std::string_view signatureValue) {
     return writeOutput(context);
 }
 
+/// Under a name that the engine reads right only for ASCII, what signing wrote, such as the character of a
+/// reference, must be ASCII too. Found out before signing, so that no signature is made for a refused text.
+int checkWritesAsDeclared(const DsigDomDocument& document) {
+    if (!declaresAsciiOnly(document.prolog)) return kOk;
+    std::string xml;
+    QX_TRY(dsigSerializeDocument(document, Signatures::kKept, xml));
+    return readsAsDeclared(xml) ? kOk : kXmlError;
+}
+
 int signSignedInfo(DsigSignatureContext& context) {
+    QX_TRY(checkWritesAsDeclared(*context.site.document));
     std::string signedInfo;
     QX_TRY(canonicalSignedInfo(context, signedInfo));
     return signAndFinish(context, signedInfo);

@@ -100,11 +100,18 @@ int declaredCodePage(std::string_view text) {
     return equalsIgnoreCase(*name, kGb2312Name) ? kCodePageGb2312 : kCodePageBig5;
 }
 
-bool readsAsDeclared(std::string_view text) {
+bool declaresAsciiOnly(std::string_view text) {
     const auto name = declaredEncoding(text);
-    if (!name) return true;
+    if (!name) return false;
     const auto isNamed = [&](std::string_view known) { return equalsIgnoreCase(*name, known); };
-    if (isNamed(kUtf8Name) || isNamed(kGb2312Name) || std::ranges::any_of(kBig5Names, isNamed)) return true;
+    return !isNamed(kUtf8Name) && !isNamed(kGb2312Name) && !std::ranges::any_of(kBig5Names, isNamed);
+}
+
+bool readsAsDeclared(std::string_view text) {
+    if (!declaresAsciiOnly(text)) return true;
+    const auto isNamed = [name = *declaredEncoding(text)](std::string_view known) {
+        return equalsIgnoreCase(name, known);
+    };
     return std::ranges::any_of(kAsciiEncodings, isNamed) &&
            std::ranges::all_of(text, [](char c) { return static_cast<signed char>(c) >= 0; });
 }

@@ -39,6 +39,9 @@ std::optional<std::string_view> declaredEncoding(std::string_view text);
 /// encoding that keeps ASCII as it is. A name that parsers do not know is read by none of them.
 bool readsAsDeclared(std::string_view text);
 
+/// Whether the text declares an encoding that the engine reads as a parser does only where the text is ASCII.
+bool declaresAsciiOnly(std::string_view text);
+
 /// The text from its XML declaration on, past the text and comments before it.
 std::u16string_view wideFromDeclaration(std::u16string_view text);
 
