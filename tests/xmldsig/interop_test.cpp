@@ -282,6 +282,9 @@ TEST(InteropOfIds, AFragmentNamesOneElementUnderEveryRule) {
         {"CapitalIdOnAnother", "", "<amount ID=\"p\">pay 1000</amount>", kPart, 5050},
         {"XmlIdInside", "", "", "<part Id=\"p\">amount<x xml:id=\"p\"/></part>", 5050},
         {"DeclaredInside", onAmount, "", "<part Id=\"p\">amount<amount ref=\"p\"/></part>", 5050},
+        // The parser marks no ID of a value that an xml:id has already taken.
+        {"DeclaredAfterAnXmlId", onAmount, "",
+         "<part Id=\"p\" xml:id=\"p\">amount</part><amount ref=\"p\">pay 1000</amount>", 5050},
         {"XmlIdBesideId", "", "", "<item Id=\"p\" xml:id=\"p\">amount</item>", kOk},
         {"CapitalIdBesideId", "", "", "<part ID=\"p\" Id=\"p\">amount</part>", kOk},
         {"DeclaredBesideLowerCaseId", onItem, "", "<item ref=\"p\" id=\"p\">amount</item>", kOk},

@@ -38,8 +38,11 @@ ElementsById indexById(xmlNode* root) {
         for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
             const std::string_view name = textOf(attribute->name);
             const bool byName = std::ranges::find(kIdNames, name) != std::end(kIdNames);
-            // The parser marks xml:id, and what the DTD declares of type ID.
-            if (!byName && name != kAlsoAnId && attribute->atype != XML_ATTRIBUTE_ID) continue;
+            // The parser marks xml:id, and what the DTD declares of type ID, but not a second attribute of a
+            // value that it has met already, which the declaration still tells.
+            if (!byName && name != kAlsoAnId && attribute->atype != XML_ATTRIBUTE_ID &&
+                !xmlIsID(node->doc, node, const_cast<xmlAttr*>(attribute)))
+                continue;
             const auto [entry, added] = named.try_emplace(valueOf(attribute), Named{node, byName});
             if (added) continue;
             if (entry->second.element != node) entry->second.element = nullptr;
