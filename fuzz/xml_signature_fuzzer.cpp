@@ -132,9 +132,8 @@ struct Part {
 constexpr int kMany = 1 << 20;
 constexpr Part kSignatureParts[] = {
     {"SignedInfo", 1, 1}, {"SignatureValue", 1, 1}, {"KeyInfo", 0, 1}, {"Object", 0, kMany}};
-// A template may lack the References that a signer's call adds; it is left out as a whole Signature is.
 constexpr Part kSignedInfoParts[] = {
-    {"CanonicalizationMethod", 1, 1}, {"SignatureMethod", 1, 1}, {"Reference", 0, kMany}};
+    {"CanonicalizationMethod", 1, 1}, {"SignatureMethod", 1, 1}, {"Reference", 1, kMany}};
 constexpr Part kReferenceParts[] = {{"Transforms", 0, 1}, {"DigestMethod", 1, 1}, {"DigestValue", 1, 1}};
 constexpr Part kTransformsParts[] = {{"Transform", 1, kMany}};
 

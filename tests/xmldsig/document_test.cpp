@@ -110,15 +110,15 @@ TEST(Document, BoundsDepthAndGrowth) {
 TEST(Document, IsWrittenBackInItsOwnEncodingWithCrLf) {
     const std::string text =
         "<?xml version='1.0' encoding='Big5' standalone='yes'?>\n<王 a=\"&#10;\">\n 許&#13;";
-    EXPECT_EQ(withoutSignatures(inEncoding(text + signature("") + "\r</王><!--\n-->", "BIG5")),
+    EXPECT_EQ(withoutSignatures(inEncoding(text + signature(reference("")) + "\r</王><!--\n-->", "BIG5")),
               inEncoding(replaced(text, "\n", "\r\n") + "\r\n</王>\r\n<!--\r\n-->\r\n", "BIG5"));
 }
 
 TEST(Document, CountsOnlyRealSignatures) {
-    const std::string text = "<doc><signature/><Signature xmlns='urn:b'>" +
-                             signature("", "<ds:Object>" + signature("") + "</ds:Object>") +
-                             "</Signature><SIGNATURE><SignedInfo/></SIGNATURE>" + unprefixed(signature("")) +
-                             "</doc>";
+    const std::string text =
+        "<doc><signature/><Signature xmlns='urn:b'>" +
+        signature(reference(""), "<ds:Object>" + signature(reference("")) + "</ds:Object>") +
+        "</Signature><SIGNATURE><SignedInfo/></SIGNATURE>" + unprefixed(signature(reference(""))) + "</doc>";
     int count = 0;
     EXPECT_EQ(XmlDsig_CountSignatures(text.c_str(), &count), kOk);
     EXPECT_EQ(count, 2);
@@ -130,6 +130,8 @@ TEST(Document, CountsOnlyRealSignatures) {
     RuntimeText xml;
     const std::string lookAlike = "<doc><Signature xmlns='" + kDsig + "'>pay 1000</Signature></doc>";
     EXPECT_EQ(XmlDsig_GetDocumentXml(lookAlike.c_str(), outPtr(xml)), 5080);
+    // Nor may one without a Reference, which no call is to complete here.
+    EXPECT_EQ(XmlDsig_GetDocumentXml(("<doc>" + signature("") + "</doc>").c_str(), outPtr(xml)), 5080);
 }
 
 TEST(Document, NeitherHeedsNorDisturbsTheHostsSettings) {

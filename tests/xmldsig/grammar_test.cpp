@@ -257,8 +257,14 @@ TEST(Grammar, TheVerifierLeavesOutOnlyASignature) {
         "<Signature xmlns=\"" + kDsig + "\"><amount>" + kWord + "</amount></Signature>",
         "<ds:Signature xmlns:ds=\"" + kDsig + "\"><ds:SignatureValue>" + kWord +
             "</ds:SignatureValue></ds:Signature>",
+        // Only the template that the call completes may lack its References.
+        "<ds:Signature xmlns:ds=\"" + kDsig + "\">" +
+            part("SignedInfo",
+                 method("CanonicalizationMethod", kC14n) + method("SignatureMethod", kMore + "rsa-sha256")) +
+            part("SignatureValue", kWord) + "</ds:Signature>",
     };
     for (const std::string& lookAlike : lookAlikes) {
+        EXPECT_EQ(sign(enveloping("<part>one</part>" + lookAlike)).code, 5080) << lookAlike;
         const std::string text = replaced(ours.xml, "<part>one</part>", "<part>one</part>" + lookAlike);
         EXPECT_FALSE(xmlsecAccepts(text)) << text;
         EXPECT_EQ(verify(text), 5080) << text;

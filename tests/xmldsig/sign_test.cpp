@@ -191,7 +191,8 @@ TEST(Signing, PassesOnWhatTheCallbacksAnswer) {
 TEST(Signing, ComparesIdsAsValues) {
     const std::string id = "簽\"'] | //*[" + std::string(300, 'x');
     const std::string written = replaced(id, "\"", "&quot;");
-    const std::string text = "<doc><part Id=\"" + written + "p\">x</part>" + signature("", "", "other") +
+    const std::string text = "<doc><part Id=\"" + written + "p\">x</part>" +
+                             signature(reference(""), "", "other") +
                              signature(reference("#" + written + "p"), "", written) + "</doc>";
     for (const std::string& each : {text, replaced(text, " Id=", " id=")}) {
         const Outcome outcome = sign(each, {.id = id});

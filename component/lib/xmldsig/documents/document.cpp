@@ -94,7 +94,7 @@ int dsigLoadSignatureXml(std::string_view text, DocumentPtr& out, int invalidByt
 void dsigFindSignatureElements(DsigDomDocument& document) {
     document.signatures.clear();
     document.listedSignatures.clear();
-    document.listsOnlySignatures.reset();
+    document.signatureCheck.reset();
     xmlNode* root = document.root();
     for (xmlNode* node = root; node;) {
         if (isSignatureElement(node)) {
@@ -106,14 +106,22 @@ void dsigFindSignatureElements(DsigDomDocument& document) {
     }
 }
 
-int dsigCheckSignatureElements(const DsigDomDocument& document) {
-    if (!document.listsOnlySignatures) {
-        // One that the signer's call is yet to complete is one all the same.
-        document.listsOnlySignatures = std::ranges::all_of(document.signatures, [](const xmlNode* signature) {
-            return followsGrammar(signature, GrammarStage::kTemplate);
-        });
+int dsigCheckSignatureElements(const DsigDomDocument& document, const xmlNode* unfinished) {
+    if (!document.signatureCheck) {
+        DsigDomDocument::SignatureCheck check{.allFollowGrammar = true, .unfinished = {}};
+        for (const xmlNode* signature : document.signatures) {
+            if (followsGrammar(signature)) continue;
+            if (followsGrammar(signature, GrammarStage::kTemplate))
+                check.unfinished.push_back(signature);
+            else
+                check.allFollowGrammar = false;
+        }
+        document.signatureCheck = std::move(check);
     }
-    return *document.listsOnlySignatures ? kOk : kXmlError;
+    const auto& [allFollowGrammar, found] = *document.signatureCheck;
+    const bool othersAreFinished =
+        std::ranges::all_of(found, [&](const xmlNode* each) { return each == unfinished; });
+    return allFollowGrammar && othersAreFinished ? kOk : kXmlError;
 }
 
 xmlNode* dsigC14nFindById(DsigDomDocument& document, std::string_view id) {

@@ -33,9 +33,14 @@ struct DsigDomDocument {
     /// The Signatures that lie inside no other, in document order, and the same to look up.
     std::vector<xmlNode*> signatures;
     std::unordered_set<const xmlNode*> listedSignatures;
-    /// Whether each of them is a Signature by its grammar; found out on demand, as a Signature that is being
-    /// built has not yet its parts. Writing into the one being signed keeps it one.
-    mutable std::optional<bool> listsOnlySignatures;
+    /// Whether each of them is a Signature by its grammar, and those that still lack what a signer's call
+    /// adds; found out on demand, as a Signature that is being built has not yet its parts. Writing into the
+    /// one being signed keeps it one.
+    struct SignatureCheck {
+        bool allFollowGrammar;
+        std::vector<const xmlNode*> unfinished;
+    };
+    mutable std::optional<SignatureCheck> signatureCheck;
     /// Made on demand, and dropped by whatever changes an element.
     std::optional<ElementsById> elementsById;
     /// Handles may point at a node that was taken out of the tree, so it lives as long as the document.
@@ -63,8 +68,9 @@ void dsigFindSignatureElements(DsigDomDocument& document);
 
 /// kXmlError when an element on the list is not a Signature by XML-Signature's grammar. Left out, it would
 /// hide from the signer data that every verifier counts; a document that holds one is neither signed nor
-/// verified.
-int dsigCheckSignatureElements(const DsigDomDocument& document);
+/// verified. Only `unfinished`, the template that a signer's call is to complete, may lack what the call
+/// adds.
+int dsigCheckSignatureElements(const DsigDomDocument& document, const xmlNode* unfinished = nullptr);
 
 /// Whether the node is on the document's list of Signatures.
 inline bool isListedSignature(const DsigDomDocument& document, const xmlNode* node) {

@@ -52,7 +52,7 @@ int parseSignature(const DsigSite& site, ReadMode mode, KeyInfoStep keyInfoStep,
     const bool isTemplate = mode == ReadMode::kTemplate;
     if (!followsGrammar(site.signature, isTemplate ? GrammarStage::kTemplate : GrammarStage::kComplete))
         return kXmlError;
-    if (isTemplate) QX_TRY(dsigCheckSignatureElements(*site.document));
+    if (isTemplate) QX_TRY(dsigCheckSignatureElements(*site.document, site.signature));
     xmlNode* signedInfo = site.signedInfo();
     QX_TRY(readMethods(signedInfo, site, context));
     if (mode == ReadMode::kParse) QX_TRY(readText(site.signatureValue(), context.signatureValue));
