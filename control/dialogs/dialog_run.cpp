@@ -6,11 +6,13 @@
 #include "control/dialogs/resource.h"
 #include "support/code_page.h"
 #include "support/guard.h"
+#include "support/log.h"
 #include "support/wide.h"
 
 namespace vela {
 namespace {
 
+constexpr char kLogSource[] = "QXXPasswordDlg";
 constexpr int kPasswordCapacity = 260;
 
 void centerDialogOnScreen(HWND dialog) {
@@ -41,8 +43,11 @@ DialogRun preparePasswordDialog(int flags, DialogText title, DialogText message)
 }
 
 void runModally(int dialogId, DLGPROC procedure, void* state) {
-    DialogBoxParamW(dialogInstance(), MAKEINTRESOURCEW(dialogId), GetFocus(), procedure,
-                    reinterpret_cast<LPARAM>(state));
+    if (DialogBoxParamW(dialogInstance(), MAKEINTRESOURCEW(dialogId), GetFocus(), procedure,
+                        reinterpret_cast<LPARAM>(state)) != -1)
+        return;
+    // Where no desktop is, as for a service, the script has to give the PIN: say so in words.
+    QX_ERROR("the PIN dialog could not be shown, error %lu", GetLastError());
 }
 
 int finishPasswordDialog(const DialogRun& run, Pin& out) {

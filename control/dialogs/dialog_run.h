@@ -26,7 +26,8 @@ struct DialogRun {
 
 DialogRun preparePasswordDialog(int flags, DialogText title, DialogText message);
 
-/// Runs a dialog of the resources. Its procedure finds `state` with stateOf.
+/// Runs a dialog of the resources. Its procedure finds `state` with stateOf. A dialog that cannot be shown is
+/// logged, and leaves the run's result as it was.
 void runModally(int dialogId, DLGPROC procedure, void* state);
 
 /// Judges what was typed.

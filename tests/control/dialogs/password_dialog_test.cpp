@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 
 #include "rig/dialog_driver.h"
+#include "rig/files.h"
+#include "rig/host.h"
+#include "support/log.h"
 
 namespace vela {
 namespace {
@@ -103,12 +106,20 @@ TEST(PasswordDialog, TwoAtOnceKeepTheirAnswersApart) {
     EXPECT_EQ(pin.text(), "outer");
 }
 
-TEST(PasswordDialog, FailsWithoutItsResources) {
+TEST(PasswordDialog, ADialogThatCannotBeShownFailsAndSaysSoAtTheErrorLevel) {
+    const rig::TempDir dir;
+    rig::writeFile(dir / "log.ini", "[Test]\nLog Level=2\nLog File=" + dir / "dialog.log\n");
+    ASSERT_EQ(qxlog_init("Test", (dir / "log.ini").c_str()), kOk);
     EXPECT_EQ(setDialogInstance(nullptr), 5005);
     setDialogInstance(GetModuleHandleW(L"ntdll.dll"));
-    Pin pin;
-    EXPECT_EQ(QXXPasswordDlg(0, kModeSimpleDialog, pin), 5001);
+    for (const int mode : {kModeSimpleDialog, kModeKeypadDialog}) {
+        Pin pin;
+        EXPECT_EQ(QXXPasswordDlg(0, mode, pin), 5001);
+    }
     setDialogInstance(GetModuleHandleW(nullptr));
+    const std::string log = rig::run("cat " + dir / "dialog_*.log").output;
+    EXPECT_THAT(log, testing::ContainsRegex("ERROR.*the PIN dialog could not be shown.*\r\n.*ERROR.*the PIN "
+                                            "dialog could not be shown"));
 }
 
 TEST(DialogTexts, FollowTheLanguage) {
