@@ -2,7 +2,7 @@
 //
 //     scripts/run-client examples/encrypt.js 12345678
 //
-// Without a PIN the control asks for it.
+// Without a PIN the control asks for it, where there is a desktop to show its dialog on.
 
 var DATA_ENCIPHERMENT = 0x10;
 var AES256 = 7;

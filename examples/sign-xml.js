@@ -1,10 +1,10 @@
 // Signs an XML template: the control fills in the digests, the signature value and the certificate.
 //
-//     scripts/run-client examples/sign-xml.js examples/filing.xml taxpayer signed.xml 12345678
-//     xmlsec1 --verify --trusted-pem build/demo-card/ca.pem signed.xml
+//     scripts/run-client examples/sign-xml.js examples/filing.xml taxpayer build/signed.xml 12345678
+//     xmlsec1 --verify --trusted-pem build/demo-card/ca.pem build/signed.xml
 //
 // The arguments are the template, the Id of its Signature, the output file and the PIN. Without a PIN the
-// control asks for it.
+// control asks for it, where there is a desktop to show its dialog on.
 
 var args = WScript.Arguments;
 if (args.length < 3) {

@@ -1,8 +1,9 @@
 // Lists the card's certificates, shows the holder and signs a text.
 //
-//     scripts/run-client examples/sign.js 12345678 signature.txt
+//     scripts/run-client examples/sign.js 12345678 build/signature.txt
 //
-// Without a PIN the control asks for it. Without a file the signature is printed.
+// Without a PIN the control asks for it, where there is a desktop to show its dialog on. Without a file the
+// signature is printed.
 
 var DIGITAL_SIGNATURE = 0x80;
 var COMMON_NAME = 0x10000;
