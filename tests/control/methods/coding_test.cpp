@@ -8,6 +8,7 @@ using Coding = Methods;
 constexpr int kHex = 0x01000000;
 constexpr int kBase64 = 0x1000;
 const std::string kKey = "000102030405060708090A0B0C0D0E0F";
+const std::string kLegacy = " -provider legacy -provider default";
 
 TEST_F(Coding, Base64FollowsTheNamedCodePage) {
     const std::string big5 = toBase64(kBig5Bytes), utf8 = toBase64("簽署");
@@ -36,6 +37,12 @@ TEST_F(Coding, CiphersAgreeWithOpenSsl) {
         {7, 0x100, kKey + kKey, kKey, "-aes-256-ctr -iv " + kKey},
         // Triple DES ignores the GCM bit, so it has no tag.
         {2, 0x80, kKey, "", "-des-ede-cbc -iv 7D3A9E41C6B2F058"},
+        {1, 0x100, kKey.substr(0, 16), "", "-des-cbc -iv 7D3A9E41C6B2F058" + kLegacy},
+        {4, 0x80, kKey, kKey, "-rc4" + kLegacy},
+        // Without the length check, an IV is filled with zero bytes or cut to the cipher's length.
+        {5, 0, kKey, "0102", "-aes-128-cbc -iv 01020000000000000000000000000000"},
+        {5, 0, kKey, kKey + "1011", "-aes-128-cbc -iv " + kKey},
+        {5, 0x10, kKey, "FF", "-aes-128-ecb"},
     };
     const std::string text = "簽署 and sixteen more bytes";
     const std::string clear = file("clear", kBig5Bytes + text.substr(6));
@@ -45,6 +52,9 @@ TEST_F(Coding, CiphersAgreeWithOpenSsl) {
         EXPECT_EQ(page.text("CryptSymEncrypt", text, key, iv, algorithm, mode, 0), expected);
         EXPECT_EQ(page.text("CryptSymDecrypt", expected, key, iv, algorithm, mode, 0), text);
     }
+    // The check refuses the default IV, which is a DES block, for AES.
+    EXPECT_EQ(page.code("CryptSymEncrypt", text, kKey, "", 5, 0x20, 0), 5005);
+    EXPECT_EQ(page.code("CryptSymEncrypt", text, kKey, kKey + kKey + "00", 5, 0, 0), 5005);
 }
 
 TEST_F(Coding, GcmOpensWhatItMadeAndNothingElse) {
