@@ -108,6 +108,19 @@ TEST_F(LibraryTest, ASurveyChangesNoAnswerButSavesLoadsThatFindNothing) {
         EXPECT_EQ(surveyed[i], answerOf(loadLibrary(names[i].c_str()))) << names[i];
 }
 
+TEST_F(LibraryTest, ASurveyOfOneFileLooksInNoFolder) {
+    SetEnvironmentVariableA("PATH", rig::windowsPath(other_.path()).c_str());
+    const std::string inOther = "Z:" + other_ / "plugin.dll";
+    const LibrarySurvey survey{{inOther, "Plugin.dll"}};
+    EXPECT_FALSE(loadLibrary("Plugin.dll"));
+    EXPECT_FALSE(loadLibrary(inOther.c_str()));
+    // A look at the folder would have hidden them until the survey ended.
+    install(VELA_PLUGIN_DLL, other_);
+    install(VELA_HELPER_DLL, other_);
+    EXPECT_EQ(answerOf(loadLibrary("Plugin.dll")), 42);
+    EXPECT_EQ(answerOf(loadLibrary(inOther.c_str())), 42);
+}
+
 TEST_F(LibraryTest, AnInspectionFindsTheImportsWhereALoadWould) {
     install(VELA_PLUGIN_DLL, other_);
     const std::string plugin = "Z:" + other_ / "plugin.dll";

@@ -238,7 +238,9 @@ LibrarySurvey::LibrarySurvey(const std::vector<std::string>& paths) {
         if (!wide) return;
         std::ranges::move(fileNames(asWide(wide->c_str())), std::back_inserter(names));
     }
-    if (names.empty()) return;
+    // Each folder would be looked at for one name only, which costs more than the one load that it spares.
+    if (std::ranges::all_of(names, [&](const std::wstring& name) { return isSameText(name, names.front()); }))
+        return;
     std::wstring prefix = names.front().substr(0, names.front().find_first_of(L"*?<>\""));
     for (const std::wstring& name : names) {
         std::size_t common = 0;

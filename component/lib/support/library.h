@@ -28,9 +28,10 @@ Library loadLibrary(const char* path, LibraryUse use = LibraryUse::kRun);
 
 /// While one lives, the loads of the thread that made it tell that a DLL of one of these paths lies in none
 /// of the folders that they search without trying to load it: each folder is looked at once for all the
-/// names, which costs less than one load that finds nothing. Nothing else changes, except that a file put in
-/// a folder after that look is found only once the survey has ended. One survey at a time is in force in the
-/// process; another, or one whose names have no beginning in common, does nothing.
+/// names, which costs more than one load that finds nothing but less than one for each of several names.
+/// Nothing else changes, except that a file put in a folder after that look is found only once the survey has
+/// ended. One survey at a time is in force in the process; another, one whose names have no beginning in
+/// common, or one whose paths all name the same file, does nothing.
 class LibrarySurvey {
 public:
     explicit LibrarySurvey(const std::vector<std::string>& paths);
