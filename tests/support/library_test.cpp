@@ -68,7 +68,7 @@ TEST_F(LibraryTest, SearchesTheSystemAndPathAndTakesImportsFromBesideTheDll) {
 
     // A PATH longer than the short buffer that the search first reads it into.
     std::string longPath;
-    while (longPath.size() <= MAX_PATH) longPath += "C:\absent;";
+    while (longPath.size() <= MAX_PATH) longPath += R"(C:\absent;)";
     SetEnvironmentVariableA("PATH", (longPath + rig::windowsPath(other_.path())).c_str());
     EXPECT_EQ(answerOf(loadLibrary("plugin.dll")), 42);
 
