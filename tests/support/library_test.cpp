@@ -66,6 +66,12 @@ TEST_F(LibraryTest, SearchesTheSystemAndPathAndTakesImportsFromBesideTheDll) {
     EXPECT_EQ(answerOf(loadLibrary("plugin")), 42);
     EXPECT_FALSE(loadSystemLibrary("helper.dll"));
 
+    // A PATH longer than the short buffer that the search first reads it into.
+    std::string longPath;
+    while (longPath.size() <= MAX_PATH) longPath += R"(C:\absent;)";
+    SetEnvironmentVariableA("PATH", (longPath + rig::windowsPath(other_.path())).c_str());
+    EXPECT_EQ(answerOf(loadLibrary("plugin.dll")), 42);
+
     EXPECT_TRUE(loadLibrary("version.dll"));
     EXPECT_TRUE(loadLibrary("version.dll", LibraryUse::kInspect));
 }

@@ -23,13 +23,12 @@ constexpr WORD kDllManifest = 2;  ///< ISOLATIONAWARE_MANIFEST_RESOURCE_ID
 /// The text that a Windows function writes to a buffer; empty when it fails.
 template <class Query>
 std::wstring ask(Query query) {
-    // Most answers fit the short buffer, which is far cheaper to make for the many calls of a search.
-    for (const DWORD size : {DWORD{MAX_PATH}, kLongestPath}) {
-        std::vector<wchar_t> buffer(size);
-        const DWORD length = query(buffer.data(), size);
-        if (length < size) return {buffer.data(), length};
-    }
-    return {};
+    // Most answers fit a buffer on the stack, which costs nothing to make for the many calls of a search.
+    wchar_t onStack[MAX_PATH];
+    if (const DWORD length = query(onStack, MAX_PATH); length < MAX_PATH) return {onStack, length};
+    std::vector<wchar_t> buffer(kLongestPath);
+    const DWORD length = query(buffer.data(), kLongestPath);
+    return length < kLongestPath ? std::wstring{buffer.data(), length} : std::wstring{};
 }
 
 /// Whether the path means the same in every current directory.
@@ -133,7 +132,11 @@ bool findsImports(HMODULE image, const std::wstring& folder, std::vector<std::ws
 }
 
 bool isSameText(std::wstring_view one, std::wstring_view other) {
-    return CompareStringOrdinal(one.data(), lengthOf(one), other.data(), lengthOf(other), TRUE) == CSTR_EQUAL;
+    // Ignoring case keeps the length, and most texts that match are alike to the letter; a search with a
+    // survey asks this several hundred times.
+    if (one.size() != other.size()) return false;
+    return one == other ||
+           CompareStringOrdinal(one.data(), lengthOf(one), other.data(), lengthOf(other), TRUE) == CSTR_EQUAL;
 }
 
 bool beginsWith(std::wstring_view text, std::wstring_view start) {
