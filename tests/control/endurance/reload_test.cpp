@@ -1,6 +1,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "control/endurance/footprint.h"
@@ -30,6 +31,22 @@ private:
     const rig::Workstation& pc_;
 };
 
+/// Runs three cycles to warm up, then `cycles` more, each of which must load the control once, and expects
+/// the process to be as it was after the warm-up.
+void expectCyclesLeaveNothing(const rig::Workstation& pc, const FirstFailure& failures, int cycles,
+                              const std::function<void()>& cycle, const std::string& what) {
+    constexpr int kWarmUp = 3;
+    for (int warmUp = 0; warmUp < kWarmUp; ++warmUp) cycle();
+    const Footprint before = footprint();
+    for (int i = 0; i < cycles && failures.count == 0; ++i) cycle();
+    EXPECT_EQ(failures.count, 0);
+    EXPECT_EQ(pc.faults.loads(), cycles + kWarmUp);
+
+    const Footprint after = footprint();
+    EXPECT_EQ(after, before);
+    printGrowth((std::to_string(cycles) + " cycles" + what).c_str(), before, after);
+}
+
 // Were OpenSSL's exit handler left on the process's list, this program would also crash as it ends.
 TEST(Reload, EachLoadAndEachSignatureLeaveTheProcessAsItWas) {
     stopCachingStrings();
@@ -51,15 +68,7 @@ TEST(Reload, EachLoadAndEachSignatureLeaveTheProcessAsItWas) {
         }
         failures.expect(!rig::controlIsLoaded(), "FreeLibrary");
     };
-    for (int warmUp = 0; warmUp < 3; ++warmUp) cycle();
-    const Footprint before = footprint();
-    for (int i = 0; i < kCycles && failures.count == 0; ++i) cycle();
-    EXPECT_EQ(failures.count, 0);
-    EXPECT_EQ(pc.faults.loads(), kCycles + 3);
-
-    const Footprint after = footprint();
-    EXPECT_EQ(after, before);
-    printGrowth((std::to_string(kCycles) + " cycles").c_str(), before, after);
+    expectCyclesLeaveNothing(pc, failures, kCycles, cycle, "");
 }
 
 /// A thread of the host that lives through the whole test and runs one job at a time, as a browser's tab
@@ -118,16 +127,7 @@ TEST(Reload, AThreadThatCalledInAndOutlivesEachUnloadKeepsNothingOfIt) {
         }
         failures.expect(!rig::controlIsLoaded(), "FreeLibrary");
     };
-    for (int warmUp = 0; warmUp < 3; ++warmUp) cycle();
-    const int cycles = repeats(200, 1000);
-    const Footprint before = footprint();
-    for (int i = 0; i < cycles && failures.count == 0; ++i) cycle();
-    EXPECT_EQ(failures.count, 0);
-    EXPECT_EQ(pc.faults.loads(), cycles + 3);
-
-    const Footprint after = footprint();
-    EXPECT_EQ(after, before);
-    printGrowth((std::to_string(cycles) + " cycles with a worker").c_str(), before, after);
+    expectCyclesLeaveNothing(pc, failures, repeats(200, 1000), cycle, " with a worker");
 }
 
 }  // namespace
