@@ -32,6 +32,12 @@ constexpr std::string_view kAsciiEncodings[] = {
     "koi8-u",
 };
 
+/// Whether declaredCodePage reads the name as Big5 though no parser does, so that only ASCII reads the same.
+bool isReadRightInAsciiOnly(std::string_view name) {
+    const auto isNamed = [&](std::string_view known) { return equalsIgnoreCase(name, known); };
+    return !isNamed(kUtf8Name) && !isNamed(kGb2312Name) && !std::ranges::any_of(kBig5Names, isNamed);
+}
+
 /// The encoding's name as the declaration gives it, which may be empty; UTF-8 when it gives none.
 std::string_view encodingName(std::string_view declaration) {
     constexpr std::string_view kKeyword = "encoding";
@@ -102,16 +108,13 @@ int declaredCodePage(std::string_view text) {
 
 bool declaresAsciiOnly(std::string_view text) {
     const auto name = declaredEncoding(text);
-    if (!name) return false;
-    const auto isNamed = [&](std::string_view known) { return equalsIgnoreCase(*name, known); };
-    return !isNamed(kUtf8Name) && !isNamed(kGb2312Name) && !std::ranges::any_of(kBig5Names, isNamed);
+    return name && isReadRightInAsciiOnly(*name);
 }
 
 bool readsAsDeclared(std::string_view text) {
-    if (!declaresAsciiOnly(text)) return true;
-    const auto isNamed = [name = *declaredEncoding(text)](std::string_view known) {
-        return equalsIgnoreCase(name, known);
-    };
+    const auto name = declaredEncoding(text);
+    if (!name || !isReadRightInAsciiOnly(*name)) return true;
+    const auto isNamed = [&](std::string_view known) { return equalsIgnoreCase(*name, known); };
     return std::ranges::any_of(kAsciiEncodings, isNamed) &&
            std::ranges::all_of(text, [](char c) { return static_cast<signed char>(c) >= 0; });
 }
