@@ -4,7 +4,7 @@
 //
 // The script sees this file's name in WScript.ScriptName and WScript.ScriptFullName.
 
-var TEXT = 1, ANSI = 0, NO_TIMEOUT = -1;
+var FOR_READING = 1, ANSI = 0, NO_TIMEOUT = -1;
 
 var shell = new ActiveXObject("WScript.Shell");
 var files = new ActiveXObject("Scripting.FileSystemObject");
@@ -17,7 +17,7 @@ function hex(number) {
     return (number < 0 ? number + 0x100000000 : number).toString(16).toUpperCase();
 }
 
-var code = files.OpenTextFile(variable("VELA_CLIENT_SCRIPT"), TEXT, false, ANSI).ReadAll();
+var code = files.OpenTextFile(variable("VELA_CLIENT_SCRIPT"), FOR_READING, false, ANSI).ReadAll();
 var control = new ActiveXObject("MSScriptControl.ScriptControl");
 control.Language = "VBScript";
 control.AllowUI = true;
