@@ -28,7 +28,7 @@ struct ChainOptions {
 };
 
 /// X509_V_OK, or the verify error: an X509_V_ERR_ number or a QXXCryptRevocationReason. Throws
-/// std::bad_alloc.
+/// std::bad_alloc, or std::invalid_argument for a purpose that OpenSSL does not know.
 int verifyChain(X509_STORE* store, X509* cert, const ChainOptions& options);
 
 /// The result code for a verify error: kOk, one of kCertExpired to kCrlSignatureInvalid, or for the rest,
