@@ -9,10 +9,10 @@
 
 namespace vela {
 
-/// The flag that adds the CRL checks. The certificate's own issuer must then have a CRL; those above it need
-/// not, but a CRL of theirs in the store fails the chain as it would at the end entity when it cannot be
-/// used: out of date, not signed by the issuer's key, of an issuer without cRLSign, or with an unknown
-/// critical extension.
+/// The flag that adds the CRL checks. The certificate's own issuer must then have a CRL that covers it (see
+/// qxxCrypt_GetCRL); those above it need not, but a CRL of theirs in the store fails the chain as it would at
+/// the end entity when it cannot be used: out of date, not signed by the issuer's key, of an issuer without
+/// cRLSign, or with an unknown critical extension.
 inline constexpr int kVerifyWithCrls = 0x2;
 
 struct ChainOptions {
