@@ -101,6 +101,7 @@ void readCertificate(const HandlePtr& handle) {
 
 void readCrl(const HandlePtr& handle) {
     auto* crl = static_cast<X509_CRL*>(handle->object);
+    crlCovers(crl, pki().revoked.cert.get());
     checkAgainstCrl(crl, pki().issuer.cert.get(), pki().revoked.cert.get(), {});
     textFrom(QXXCrypt_CRLGetIssuer, handle.get(), 0);
     char time[kTimeTextSize];

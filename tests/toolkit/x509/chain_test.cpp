@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "rig/files.h"
 #include "rig/host.h"
 #include "toolkit/core/asn1_method.h"
@@ -22,6 +24,7 @@ constexpr char kIssuerKeyId[] = "authorityKeyIdentifier=keyid";
 constexpr char kUnknownCritical[] = "1.2.3.4=critical,DER:0500";
 constexpr char kPast[] = "210101000000Z";
 constexpr char kFuture[] = "20900101000000Z";
+constexpr char kLater[] = "240101000000Z";
 constexpr int kMid2020 = 1593561600;
 constexpr int kStartOf2022 = 1640995200;
 
@@ -253,7 +256,7 @@ TEST_F(Chain, CrlMustBeCurrentAndUnderstood) {
         {{.issuer = &middle_, .nextUpdate = kPast}, kCrlExpired},
         {{.issuer = &middle_, .nextUpdate = "never"}, kCrlExpired},
         {{.issuer = &middle_, .extensions = {kIssuerKeyId, kUnknownCritical}}, kCallFailed},
-        {{.issuer = &middle_, .extensions = {kIssuerKeyId, "deltaCRL=critical,DER:020101"}}, kCallFailed},
+        {{.issuer = &middle_, .extensions = {kIssuerKeyId, "deltaCRL=critical,DER:020101"}}, kNoCrl},
         {{.issuer = &middle_, .revoked = {{&root_, 1, kPast, {kUnknownCritical}}}}, kCallFailed},
     };
 
@@ -414,8 +417,135 @@ TEST_F(Chain, CrlReplacesOnlyThatOfTheSameKey) {
     EXPECT_EQ(verify(user_, store, kVerifyWithCrls), kCertRevoked);
 
     EXPECT_EQ(addCrl(store, issueCrl({.issuer = &middle_, .lastUpdate = kPast})), kOk);
+    EXPECT_EQ(verify(user_, store, kVerifyWithCrls), kCertRevoked) << "an older one is left out";
+    EXPECT_EQ(addCrl(store, issueCrl({.issuer = &middle_, .lastUpdate = kLater})), kOk);
     EXPECT_EQ(verify(user_, store, kVerifyWithCrls), kOk);
     EXPECT_EQ(verify(twinsUser, store, kVerifyWithCrls), kCertRevoked + 1);
+}
+
+TEST_F(Chain, StoreKeepsTheNewestCrlOfEachKeyAndScope) {
+    const auto crlOf = [](const Party& issuer, const Party* revoked, const char* lastUpdate,
+                          test::Extensions extensions = {}) {
+        extensions.insert(extensions.begin(), kIssuerKeyId);
+        std::vector<test::Revocation> entries;
+        if (revoked) entries.push_back({revoked});
+        return issueCrl(
+            {.issuer = &issuer, .revoked = entries, .extensions = extensions, .lastUpdate = lastUpdate});
+    };
+    constexpr char kEarlier[] = "220601000000Z";
+    constexpr char kThen[] = "230101000000Z";
+    constexpr char kOnlyUsers[] = "issuingDistributionPoint=critical,onlyuser:TRUE";
+    const auto numbered = [&](const Party* revoked, const char* lastUpdate, const char* number) {
+        return crlOf(middle_, revoked, lastUpdate, {std::string{"crlNumber=DER:0201"} + number});
+    };
+    const std::string base = numbered(&user_, kThen, "01");
+    const auto deltaOf = [&](const char* indicator) {
+        return crlOf(middle_, nullptr, kLater, {"crlNumber=DER:020102", indicator});
+    };
+    const std::string indirect =
+        crlOf(middle_, nullptr, kThen, {"issuingDistributionPoint=critical,indirectCRL:TRUE"});
+    // Version 1 CRLs name the issuer alone. Of those of the name, OpenSSL takes the latest; ours is the one
+    // that the issuer's key has signed.
+    const Party a = authority("Same Name CA", nullptr);
+    const Party b = authority("Same Name CA", nullptr);
+    const Party ofA = issue({.issuer = &a, .extensions = {kIssuerKeyId}});
+    const Party ofB = issue({.issuer = &b, .extensions = {kIssuerKeyId}});
+    const std::string sameNames = a.pem() + b.pem();
+    const std::string latestOfA = issueCrl({.issuer = &a, .extensions = {}, .lastUpdate = kLater});
+    const std::string ofBsOwn = issueCrl({.issuer = &b, .extensions = {}});
+
+    // Where OpenSSL takes another CRL than ours, it judges by the one that counts alone: OpenSSL reads no
+    // cRLNumber, and takes the latest CRL of the name whatever key has signed it.
+    enum Judge { kAllOfThem, kTheFirstAlone };
+    struct Case {
+        const char* what;
+        std::vector<std::string> crls;
+        const char* refusal;
+        int result;
+        Judge judge = kAllOfThem;
+        const char* check = "-crl_check";
+        const Party* user = nullptr;  ///< The end entity under the middle CA without one.
+        std::string certs{};          ///< The root and the middle CA when empty.
+        std::string checked{};        ///< CRLs of the issuers above, which come first.
+    };
+    const Case cases[] = {
+        {"an older one by number",
+         {numbered(&user_, kThen, "05"), numbered(nullptr, kEarlier, "04")},
+         "certificate revoked",
+         kCertRevoked},
+        {"a newer one by number",
+         {numbered(&user_, kEarlier, "04"), numbered(nullptr, kThen, "05")},
+         "",
+         kOk},
+        {"the higher number of the same thisUpdate",
+         {numbered(&user_, kThen, "05"), numbered(nullptr, kThen, "04")},
+         "certificate revoked",
+         kCertRevoked,
+         kTheFirstAlone},
+        {"the higher number of an earlier thisUpdate",
+         {numbered(&user_, kEarlier, "05"), numbered(nullptr, kThen, "04")},
+         "certificate revoked",
+         kCertRevoked,
+         kTheFirstAlone},
+        {"an older one by thisUpdate",
+         {crlOf(middle_, &user_, kThen), crlOf(middle_, nullptr, kEarlier)},
+         "certificate revoked",
+         kCertRevoked},
+        {"of CAs only and of end entities only",
+         {crlOf(root_, &middle_, kThen, {"issuingDistributionPoint=critical,onlyCA:TRUE"}),
+          crlOf(root_, nullptr, kThen, {kOnlyUsers})},
+         "certificate revoked",
+         kCertRevoked,
+         kAllOfThem,
+         "-crl_check_all",
+         nullptr,
+         {},
+         issueCrl({.issuer = &middle_})},
+        {"the newer of two that cover it",
+         {crlOf(middle_, &user_, kThen), crlOf(middle_, nullptr, kLater, {kOnlyUsers})},
+         "",
+         kOk},
+        {"a delta", {base, deltaOf("deltaCRL=DER:020101")}, "certificate revoked", kCertRevoked},
+        {"a critical delta",
+         {base, deltaOf("deltaCRL=critical,DER:020101")},
+         "certificate revoked",
+         kCertRevoked},
+        {"version 1 of same-name CAs",
+         {latestOfA, ofBsOwn},
+         "",
+         kOk,
+         kAllOfThem,
+         "-crl_check",
+         &ofA,
+         sameNames},
+        {"version 1 of same-name CAs, the older one",
+         {ofBsOwn, latestOfA},
+         "",
+         kOk,
+         kTheFirstAlone,
+         "-crl_check",
+         &ofB,
+         sameNames},
+        {"an indirect one", {crlOf(middle_, &user_, kThen), indirect}, "certificate revoked", kCertRevoked},
+        {"an indirect one alone", {indirect}, "unable to get certificate CRL", kNoCrl},
+    };
+    for (const Case& row : cases) {
+        const Party& user = row.user ? *row.user : user_;
+        const std::string& certs = row.certs.empty() ? both_ : row.certs;
+        std::vector<std::string> crls = row.crls;
+        for (const char* order : {"as listed", "reversed"}) {
+            SCOPED_TRACE(std::string{row.what} + ", " + order);
+            std::string text = row.checked;
+            for (const std::string& crl : crls) text += crl;
+            const std::string judged = row.judge == kAllOfThem ? text : row.checked + row.crls.front();
+            EXPECT_EQ(opensslVerdict(user, certs, judged, row.check), row.refusal);
+            const HandlePtr added = storeOf(certs, row.checked);
+            for (const std::string& crl : crls) EXPECT_EQ(addCrl(added, crl), kOk);
+            EXPECT_EQ(verify(user, storeOf(certs, text), kVerifyWithCrls), row.result);
+            EXPECT_EQ(verify(user, added, kVerifyWithCrls), row.result);
+            std::ranges::reverse(crls);
+        }
+    }
 }
 
 TEST_F(Chain, IssuersAreFoundAsFarAsTheStoreHasThem) {

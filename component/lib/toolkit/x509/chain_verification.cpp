@@ -70,7 +70,7 @@ int checkSignatureAndPeriod(X509_STORE_CTX* context, const Link& link) {
 int checkRevocationToo(X509_STORE_CTX* context, const Link& link) {
     if (const int error = checkSignatureAndPeriod(context, link); error != X509_V_OK) return error;
     CrlPtr crl;
-    int error = qxxCrypt_GetCRL(X509_STORE_CTX_get0_store(context), link.issuer, crl);
+    int error = qxxCrypt_GetCRL(X509_STORE_CTX_get0_store(context), link.issuer, link.cert, crl);
     if (error == X509_V_OK) error = checkAgainstCrl(crl.get(), link.issuer, link.cert, checkTimeOf(context));
     // Above the end entity a CRL may be missing, or be one of other certificates; but one that is there to be
     // used must be usable, for whatever reason, as OpenSSL's check of every CRL of the chain has it.

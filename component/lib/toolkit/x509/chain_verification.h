@@ -9,10 +9,10 @@
 
 namespace vela {
 
-/// The flag that adds the CRL checks. The certificate's own issuer must then have a CRL; those above it need
-/// not, but a CRL of theirs in the store fails the chain as it would at the end entity when it cannot be
-/// used: out of date, not signed by the issuer's key, of an issuer without cRLSign, or with an unknown
-/// critical extension.
+/// The flag that adds the CRL checks. The certificate's own issuer must then have a CRL that covers it (see
+/// qxxCrypt_GetCRL); those above it need not, but a CRL of theirs in the store fails the chain as it would at
+/// the end entity when it cannot be used: out of date, not signed by the issuer's key, of an issuer without
+/// cRLSign, or with an unknown critical extension.
 inline constexpr int kVerifyWithCrls = 0x2;
 
 struct ChainOptions {
@@ -28,7 +28,7 @@ struct ChainOptions {
 };
 
 /// X509_V_OK, or the verify error: an X509_V_ERR_ number or a QXXCryptRevocationReason. Throws
-/// std::bad_alloc.
+/// std::bad_alloc, or std::invalid_argument for a purpose that OpenSSL does not know.
 int verifyChain(X509_STORE* store, X509* cert, const ChainOptions& options);
 
 /// The result code for a verify error: kOk, one of kCertExpired to kCrlSignatureInvalid, or for the rest,

@@ -71,21 +71,6 @@ bool isSamePoint(DIST_POINT_NAME* a, DIST_POINT_NAME* b, const X509_NAME* issuer
     return false;
 }
 
-/// Whether the CRL would list the certificate if that were revoked. An issuer may split its CRL into several.
-bool covers(const X509_CRL* crl, X509* cert) {
-    if (X509_CRL_get_ext_by_NID(crl, NID_issuing_distribution_point, -1) < 0) return true;
-    const ScopePtr scope{static_cast<ISSUING_DIST_POINT*>(
-        X509_CRL_get_ext_d2i(crl, NID_issuing_distribution_point, nullptr, nullptr))};
-    if (!scope || scope->onlyattr || scope->onlysomereasons) return false;
-    if (X509_get_extension_flags(cert) & EXFLAG_CA ? scope->onlyuser : scope->onlyCA) return false;
-    if (!scope->distpoint) return true;
-    const Owned<CRL_DIST_POINTS, CRL_DIST_POINTS_free> points{
-        static_cast<CRL_DIST_POINTS*>(X509_get_ext_d2i(cert, NID_crl_distribution_points, nullptr, nullptr))};
-    return std::ranges::any_of(itemsOf<DIST_POINT>(points.get()), [&](const DIST_POINT* point) {
-        return isSamePoint(point->distpoint, scope->distpoint, X509_CRL_get_issuer(crl));
-    });
-}
-
 }  // namespace
 
 bool isReportedReason(long reason) {
@@ -97,6 +82,20 @@ long reasonOf(const X509_REVOKED* entry) {
     const Owned<ASN1_ENUMERATED, ASN1_ENUMERATED_free> code{
         static_cast<ASN1_ENUMERATED*>(X509_REVOKED_get_ext_d2i(entry, NID_crl_reason, nullptr, nullptr))};
     return code ? ASN1_ENUMERATED_get(code.get()) : CRL_REASON_NONE;
+}
+
+bool crlCovers(const X509_CRL* crl, X509* cert) {
+    if (X509_CRL_get_ext_by_NID(crl, NID_issuing_distribution_point, -1) < 0) return true;
+    const ScopePtr scope{static_cast<ISSUING_DIST_POINT*>(
+        X509_CRL_get_ext_d2i(crl, NID_issuing_distribution_point, nullptr, nullptr))};
+    if (!scope || scope->onlyattr || scope->onlysomereasons || scope->indirectCRL) return false;
+    if (X509_get_extension_flags(cert) & EXFLAG_CA ? scope->onlyuser : scope->onlyCA) return false;
+    if (!scope->distpoint) return true;
+    const Owned<CRL_DIST_POINTS, CRL_DIST_POINTS_free> points{
+        static_cast<CRL_DIST_POINTS*>(X509_get_ext_d2i(cert, NID_crl_distribution_points, nullptr, nullptr))};
+    return std::ranges::any_of(itemsOf<DIST_POINT>(points.get()), [&](const DIST_POINT* point) {
+        return isSamePoint(point->distpoint, scope->distpoint, X509_CRL_get_issuer(crl));
+    });
 }
 
 int qxxCrypt_CheckRevoked(X509_CRL* crl, const X509* cert, std::optional<std::int64_t>& date) {
@@ -116,8 +115,7 @@ int checkAgainstCrl(X509_CRL* crl, X509* issuer, X509* cert, std::optional<std::
     const bool cameLater = checkTime && date && *date > *checkTime;
     if (revocation != X509_V_OK && !cameLater) return revocation;
     if (!(X509_get_key_usage(issuer) & KU_CRL_SIGN)) return X509_V_ERR_KEYUSAGE_NO_CRL_SIGN;
-    if (!isUnderstood(crl)) return X509_V_ERR_UNHANDLED_CRITICAL_CRL_EXTENSION;
-    return covers(crl, cert) ? X509_V_OK : X509_V_ERR_UNABLE_TO_GET_CRL;
+    return isUnderstood(crl) ? X509_V_OK : X509_V_ERR_UNHANDLED_CRITICAL_CRL_EXTENSION;
 }
 
 }  // namespace vela

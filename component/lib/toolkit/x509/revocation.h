@@ -22,9 +22,13 @@ long reasonOf(const X509_REVOKED* entry);
 /// revocation if it can be read.
 int qxxCrypt_CheckRevoked(X509_CRL* crl, const X509* cert, std::optional<std::int64_t>& date);
 
-/// X509_V_OK when the issuer's CRL is current, does not revoke the certificate, and can be relied on for
-/// that; else the verify error, which is X509_V_ERR_UNABLE_TO_GET_CRL for a CRL of other certificates.
-/// A revocation after `checkTime` does not count.
+/// Whether the CRL would list the certificate if that were revoked, as an issuer may split its CRL into
+/// several by their issuingDistributionPoint. One of only some reasons, of attribute certificates, or of
+/// other issuers' certificates too (an indirect CRL) covers none.
+bool crlCovers(const X509_CRL* crl, X509* cert);
+
+/// X509_V_OK when the issuer's CRL, which covers the certificate, is current, does not revoke it, and can be
+/// relied on for that; else the verify error. A revocation after `checkTime` does not count.
 int checkAgainstCrl(X509_CRL* crl, X509* issuer, X509* cert, std::optional<std::int64_t> checkTime);
 
 }  // namespace vela

@@ -14,6 +14,8 @@
 #include "toolkit/core/setup.h"
 #include "toolkit/keys/key_properties.h"
 #include "toolkit/x509/cert_list.h"
+#include "toolkit/x509/cert_time.h"
+#include "toolkit/x509/revocation.h"
 
 namespace vela {
 namespace {
@@ -51,6 +53,46 @@ bool qxxCrypt_CRLMatch(const X509_CRL* a, const X509_CRL* b) {
     if (first->keyid && second->keyid && ASN1_OCTET_STRING_cmp(first->keyid, second->keyid) != 0)
         return false;
     return !first->serial || !second->serial || ASN1_INTEGER_cmp(first->serial, second->serial) == 0;
+}
+
+/// The value of the CRL's extension; NULL without one.
+const ASN1_OCTET_STRING* extensionValue(const X509_CRL* crl, int nid) {
+    const int index = X509_CRL_get_ext_by_NID(crl, nid, -1);
+    return index < 0 ? nullptr : X509_EXTENSION_get_data(X509_CRL_get_ext(crl, index));
+}
+
+bool isDelta(const X509_CRL* crl) {
+    return extensionValue(crl, NID_delta_crl) != nullptr;
+}
+
+/// Whether the two list the same certificates when nothing has changed between them: both base CRLs or both
+/// delta CRLs, of one issuingDistributionPoint or both without one.
+bool isSameScope(const X509_CRL* a, const X509_CRL* b) {
+    if (isDelta(a) != isDelta(b)) return false;
+    const ASN1_OCTET_STRING* first = extensionValue(a, NID_issuing_distribution_point);
+    const ASN1_OCTET_STRING* second = extensionValue(b, NID_issuing_distribution_point);
+    if (!first || !second) return !first && !second;
+    return ASN1_OCTET_STRING_cmp(first, second) == 0;
+}
+
+bool isIssuedLater(const X509_CRL* a, const X509_CRL* b) {
+    const auto first = momentOf(X509_CRL_get0_lastUpdate(a));
+    const auto second = momentOf(X509_CRL_get0_lastUpdate(b));
+    return first && (!second || *first > *second);
+}
+
+/// Whether `a` supersedes `b` of the same scope: by the higher cRLNumber where both have one, else by the
+/// later thisUpdate.
+bool isNewer(const X509_CRL* a, const X509_CRL* b) {
+    using NumberPtr = Owned<ASN1_INTEGER, ASN1_INTEGER_free>;
+    const auto numberOf = [](const X509_CRL* crl) {
+        return NumberPtr{
+            static_cast<ASN1_INTEGER*>(X509_CRL_get_ext_d2i(crl, NID_crl_number, nullptr, nullptr))};
+    };
+    const NumberPtr first = numberOf(a);
+    const NumberPtr second = numberOf(b);
+    if (first && second) return ASN1_INTEGER_cmp(first.get(), second.get()) > 0;
+    return isIssuedLater(a, b);
 }
 
 bool namesAsIssuer(const X509_CRL* crl, const X509* cert) {
@@ -101,16 +143,26 @@ int qxxCrypt_StoreAddCert(X509_STORE* store, X509* cert) {
     return X509_STORE_add_cert(store, cert) ? kOk : kOutOfMemory;
 }
 
-int qxxCrypt_StoreAddCRL(X509_STORE* store, X509_CRL* crl) {
+/// Stores the CRL that `issuer` has signed, in place of the one of the same issuer, key and scope when it is
+/// newer than that; an older one is left out.
+int qxxCrypt_StoreAddCRL(X509_STORE* store, X509_CRL* crl, X509* issuer) {
     Owned<X509_OBJECT, X509_OBJECT_free> added{X509_OBJECT_new()};
     if (!added || !X509_OBJECT_set1_X509_CRL(added.get(), crl)) return kOutOfMemory;
     const StoreLock locked = lock(store);
+    const auto isSameKind = [&](X509_CRL* stored) {
+        return qxxCrypt_CRLMatch(stored, crl) && isSameScope(stored, crl) && isSignedBy(stored, issuer);
+    };
+    const auto isAsNew = [&](X509_OBJECT* object) {
+        X509_CRL* stored = X509_OBJECT_get0_X509_CRL(object);
+        return isSameKind(stored) && !isNewer(crl, stored);
+    };
+    if (qxxCrypt_StoreFindObject(store, X509_LU_CRL, isAsNew)) return kOk;
     STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(store);
     // The new one goes in first, so that a failure cannot leave the issuer without a CRL.
     if (!sk_X509_OBJECT_push(objects, added.get())) return kOutOfMemory;
     const X509_OBJECT* successor = added.release();
     const auto isReplaced = [&](X509_OBJECT* object) {
-        return object != successor && qxxCrypt_CRLMatch(X509_OBJECT_get0_X509_CRL(object), crl);
+        return object != successor && isSameKind(X509_OBJECT_get0_X509_CRL(object));
     };
     while (X509_OBJECT* replaced = qxxCrypt_StoreFindObject(store, X509_LU_CRL, isReplaced))
         X509_OBJECT_free(sk_X509_OBJECT_delete_ptr(objects, replaced));
@@ -134,7 +186,7 @@ int addVerifiedCrl(X509_STORE* store, X509_CRL* crl) {
         QX_DEBUG("CRL verify failed, N of public key = %s", modulusOf(issuer.get()).c_str());
         return kCrlSignatureInvalid;
     }
-    return qxxCrypt_StoreAddCRL(store, crl);
+    return qxxCrypt_StoreAddCRL(store, crl, issuer.get());
 }
 
 /// Adds the objects of the PEM blocks that the text begins with. `none` is the code for a text without any.
@@ -196,19 +248,25 @@ int QXXCrypt_AddCRLToStore(QXXCryptHandle* hStore, QXXCryptHandle* hCRL) {
     return moveToStore<CrlPtr>(hStore, hCRL, "hCRL", addVerifiedCrl);
 }
 
-int qxxCrypt_GetCRL(X509_STORE* store, X509* issuer, CrlPtr& out) {
+int qxxCrypt_GetCRL(X509_STORE* store, X509* issuer, X509* cert, CrlPtr& out) {
     const StoreLock locked = lock(store);
     bool named = false;
-    X509_CRL* crl =
-        X509_OBJECT_get0_X509_CRL(qxxCrypt_StoreFindObject(store, X509_LU_CRL, [&](X509_OBJECT* object) {
-            X509_CRL* candidate = X509_OBJECT_get0_X509_CRL(object);
-            if (!qxxCrypt_CheckCRLIssuer(candidate, issuer)) return false;
-            named = true;
-            return isSignedBy(candidate, issuer);
-        }));
-    if (!crl) return named ? X509_V_ERR_CRL_SIGNATURE_FAILURE : X509_V_ERR_UNABLE_TO_GET_CRL;
-    if (!X509_CRL_up_ref(crl)) throw std::bad_alloc{};
-    out.reset(crl);
+    bool signedByIssuer = false;
+    X509_CRL* chosen = nullptr;
+    for (X509_OBJECT* object : itemsOf<X509_OBJECT>(X509_STORE_get0_objects(store))) {
+        X509_CRL* crl = X509_OBJECT_get0_X509_CRL(object);
+        if (!crl || !qxxCrypt_CheckCRLIssuer(crl, issuer)) continue;
+        named = true;
+        if (!isSignedBy(crl, issuer)) continue;
+        signedByIssuer = true;
+        // A delta CRL lists only what has changed since its base.
+        if (isDelta(crl) || !crlCovers(crl, cert)) continue;
+        if (!chosen || isIssuedLater(crl, chosen)) chosen = crl;
+    }
+    if (!chosen)
+        return named && !signedByIssuer ? X509_V_ERR_CRL_SIGNATURE_FAILURE : X509_V_ERR_UNABLE_TO_GET_CRL;
+    if (!X509_CRL_up_ref(chosen)) throw std::bad_alloc{};
+    out.reset(chosen);
     return X509_V_OK;
 }
 
