@@ -508,6 +508,19 @@ TEST(Signing, AddsTheCallersReferencesAndObjects) {
     EXPECT_TRUE(xmlsecAccepts(xml));
 }
 
+// A template that lacks its Reference is unfinished only until the call adds one, which then sees the
+// document.
+TEST(Signing, CompletesATemplateWithTheCallersReference) {
+    const std::string text = replaced(enveloping("x"), reference("", {kEnveloped}), "");
+    const DsigPtr enveloped = make(XmlDsig_NewTransform, kDsigEnveloped, nullptr);
+    const DsigPtr whole =
+        make(XmlDsig_NewReference, nullptr, kDsigUntyped, "", kDsigSha256, 1, One{enveloped});
+    const std::string xml =
+        outputOf(make(XmlDsig_SignTemplate, "S", load(text).get(), 1, One{whole}, signerKeyInfo().get(), 0,
+                      nullptr, 1, One{sourceOf(text)}, &kCrypto));
+    EXPECT_TRUE(xmlsecAccepts(xml));
+}
+
 // Without a Reference, or beside a look-alike that the empty URI would leave out, it would be no Signature.
 TEST(Signing, CreatesOnlyWhatTheGrammarAllows) {
     calls() = {};

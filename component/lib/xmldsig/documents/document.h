@@ -34,19 +34,24 @@ struct DsigDomDocument {
     std::vector<xmlNode*> signatures;
     std::unordered_set<const xmlNode*> listedSignatures;
     /// Whether each of them is a Signature by its grammar, and those that still lack what a signer's call
-    /// adds; found out on demand, as a Signature that is being built has not yet its parts. Writing into the
-    /// one being signed keeps it one.
+    /// adds; found out on demand, as a Signature that is being built has not yet its parts.
     struct SignatureCheck {
         bool allFollowGrammar;
         std::vector<const xmlNode*> unfinished;
     };
     mutable std::optional<SignatureCheck> signatureCheck;
-    /// Made on demand, and dropped by whatever changes an element.
+    /// Made on demand.
     std::optional<ElementsById> elementsById;
     /// Handles may point at a node that was taken out of the tree, so it lives as long as the document.
     std::vector<XmlNodePtr> removed;
 
     xmlNode* root() const { return xmlDocGetRootElement(xml.tree.get()); }
+    /// Whatever adds or removes an element calls it before the caches are next read: a write can give an Id
+    /// or take it away, and can complete a template or spoil a Signature.
+    void elementsChanged() {
+        signatureCheck.reset();
+        elementsById.reset();
+    }
 };
 
 using DocumentPtr = std::shared_ptr<DsigDomDocument>;
