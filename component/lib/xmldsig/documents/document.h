@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -14,13 +15,18 @@
 
 namespace vela {
 
+/// The attributes, in any namespace, that name their element for a fragment; where a Signature is looked for
+/// by its Id, in this order.
+inline constexpr std::string_view kIdNames[] = {"Id", "id"};
+
 /// NULL for an Id that several elements have, and for one that no Id or id gives.
 using ElementsById = std::unordered_map<std::string_view, xmlNode*>;
 
 /// Each value of an attribute Id, ID or id in any namespace, xml:id among them, or of one that the DTD
 /// declares of type ID, with the element that it names. Verifiers differ in which of these they see, so a
 /// value names an element only when it names no other under any of them, and an Id or id gives it.
-ElementsById indexById(xmlNode* root);
+/// What the `emptied` elements hold is passed over, as a write will take it away; they themselves count.
+ElementsById indexById(xmlNode* root, std::span<xmlNode* const> emptied = {});
 
 struct DsigDomDocument {
     ParsedXml xml;
