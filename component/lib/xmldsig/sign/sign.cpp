@@ -308,6 +308,17 @@ bool needsDocument(const Counted<DsigReference>& reference) {
     return isSameDocument(*reference) || hasTransform(*reference, kDsigEnveloped);
 }
 
+/// What a signing operation that writes a KeyInfo without Ids refuses before it signs, short of the digests
+/// that it makes. Those that it keeps are checked when they are all there is to sign over.
+int checkBeforeKeyInfo(DsigSignatureContext& context, const DocumentPtr& document, Keeping keeping) {
+    QX_TRY(dsigReadTemplate(document, context));
+    const IdsAfterNewKeyInfo written{context.site};
+    std::vector<Step> steps;
+    QX_TRY(planDigests(context, allReferences(context), true, keeping, steps));
+    if (keeping == Keeping::kAll) QX_TRY(checkKeptDigests(context, steps));
+    return checkMadeDigests(context, steps);
+}
+
 }  // namespace
 
 int digestManifests(const DsigSignatureContext& context, bool writesKeyInfo) {
@@ -390,20 +401,11 @@ int dsigSetSignatureValue(DsigSignatureContext& context, const DocumentPtr& docu
 }
 
 int dsigCheckTemplate(DsigSignatureContext& context, const DocumentPtr& document) {
-    QX_TRY(dsigReadTemplate(document, context));
-    const IdsAfterNewKeyInfo written{context.site};
-    std::vector<Step> steps;
-    QX_TRY(planDigests(context, allReferences(context), true, Keeping::kAsAsked, steps));
-    return checkMadeDigests(context, steps);
+    return checkBeforeKeyInfo(context, document, Keeping::kAsAsked);
 }
 
 int dsigCheckDigestedTemplate(DsigSignatureContext& context, const DocumentPtr& document) {
-    QX_TRY(dsigReadTemplate(document, context));
-    const IdsAfterNewKeyInfo written{context.site};
-    std::vector<Step> steps;
-    QX_TRY(planDigests(context, allReferences(context), true, Keeping::kAll, steps));
-    QX_TRY(checkKeptDigests(context, steps));
-    return checkMadeDigests(context, steps);
+    return checkBeforeKeyInfo(context, document, Keeping::kAll);
 }
 
 int dsigCreateAndSign(DsigSignatureContext& context) {
