@@ -46,6 +46,7 @@ private:
     DsigPtr source_;
 };
 
+/// A KeyInfo without Ids, as the engine's checks before the session take it to be.
 int makeKeyInfo(const QXXCryptHandle* hCert, DsigPtr& out) {
     OwnedBlob text;
     QX_TRY(QXXCrypt_EncodeObject(hCert, kHandleCertificate, &text, kEncodeText, nullptr));

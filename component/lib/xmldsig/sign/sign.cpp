@@ -37,6 +37,7 @@ enum class Keeping {
     kAll,      ///< All that cover nothing written: SignedInfo is signed as it stands.
 };
 
+/// A Reference as the plan takes it.
 struct Step {
     DsigReference* reference;
     /// What its URI names before any digest is written; NULL for none, or for an Id of several elements.
