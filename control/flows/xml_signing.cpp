@@ -46,6 +46,7 @@ private:
     DsigPtr source_;
 };
 
+/// A KeyInfo without Ids, as the engine's checks before the session take it to be.
 int makeKeyInfo(const QXXCryptHandle* hCert, DsigPtr& out) {
     OwnedBlob text;
     QX_TRY(QXXCrypt_EncodeObject(hCert, kHandleCertificate, &text, kEncodeText, nullptr));
@@ -70,9 +71,22 @@ int internalPrepareXMLSigner(XmlSigner& signer) {
     return makeKeyInfo(signer.hCert.get(), signer.keyInfo);
 }
 
-int openSigner(QXXVELA_CONTEXT& context, XmlSigner& out) {
-    QX_TRY(openSigningKey(context, out));
-    return internalPrepareXMLSigner(out);
+/// Signs with the session's card.
+template <class Sign>
+int withSigner(QXXVELA_CONTEXT& context, Sign sign) {
+    XmlSigner signer;
+    QX_TRY(openSigningKey(context, signer));
+    QX_TRY(internalPrepareXMLSigner(signer));
+    return sign(signer);
+}
+
+/// The same in a session of its own, which costs the holder the PIN, and perhaps one of its tries: so the
+/// caller has refused before it what the engine refuses whatever the card would give it.
+template <class Sign>
+int inOwnSession(const Pin& pin, int flags, Sign sign) {
+    QXXVELA_CONTEXT context;
+    QX_TRY(QXVELA_SignInit(context, pin, flags));
+    return withSigner(context, sign);
 }
 
 int copySignedXml(const DsigPtr& signature, UtilBlock<char>& out) {
@@ -99,30 +113,24 @@ int signDigestedTemplate(const XmlSigner& signer, const char* id, const DsigPtr&
 
 }  // namespace
 
-// A session of their own costs the holder the PIN, and perhaps one of its tries; so what the engine refuses
-// whatever the card would give it is refused before the session is opened. A kept session is open already.
-
 int QXVELA_XMLSignTemplate(const char* id, const char* text, const Pin& pin, int flags,
                            ReferenceDirs directories, UtilBlock<char>& out) {
     // A script can change the control's list while the dialog asks for the PIN.
     const std::vector<std::string> asGiven{directories.begin(), directories.end()};
     SourcedTemplate xml;
     QX_TRY(xml.load(text, flags, asGiven));
-    QX_TRY(XmlDsig_CheckTemplate(id, xml.document()));
-    QXXVELA_CONTEXT context;
-    QX_TRY(QXVELA_SignInit(context, pin, flags));
-    XmlSigner signer;
-    QX_TRY(openSigner(context, signer));
-    return signTemplate(signer, id, xml, out);
+    QX_TRY(XmlDsig_CheckTemplate(id, xml.document(), 1, xml.sources().data()));
+    return inOwnSession(pin, flags,
+                        [&](const XmlSigner& signer) { return signTemplate(signer, id, xml, out); });
 }
 
 int QXVELA_XMLSignTemplateUpdate(QXXVELA_CONTEXT& context, const char* id, const char* text, int flags,
                                  ReferenceDirs directories, UtilBlock<char>& out) {
-    XmlSigner signer;
-    QX_TRY(openSigner(context, signer));
-    SourcedTemplate xml;
-    QX_TRY(xml.load(text, flags, directories));
-    return signTemplate(signer, id, xml, out);
+    return withSigner(context, [&](const XmlSigner& signer) {
+        SourcedTemplate xml;
+        QX_TRY(xml.load(text, flags, directories));
+        return signTemplate(signer, id, xml, out);
+    });
 }
 
 int QXVELA_XMLCalcTemplateDigest(const char* id, const char* text, ReferenceDirs directories,
@@ -139,26 +147,18 @@ int QXVELA_XMLSignTemplateDigest(const char* id, const char* text, const Pin& pi
                                  UtilBlock<char>& out) {
     DsigPtr document;
     QX_TRY(XmlDsig_NewDocument(kUpToNul, text, flags, outPtr(document)));
-    // The digests that it will sign over are all there is to check: that asks for SignedInfo as it would be
-    // signed, which checks them too.
-    UtilBlock<char> signedInfo;
-    int length = 0;
-    QX_TRY(
-        XmlDsig_GetCanonicalSignedInfo(id, document.get(), &digestCallbacks(), outPtr(signedInfo), &length));
-    QXXVELA_CONTEXT context;
-    QX_TRY(QXVELA_SignInit(context, pin, flags));
-    XmlSigner signer;
-    QX_TRY(openSigner(context, signer));
-    return signDigestedTemplate(signer, id, document, out);
+    QX_TRY(XmlDsig_CheckTemplateDigest(id, document.get(), &digestCallbacks()));
+    return inOwnSession(
+        pin, flags, [&](const XmlSigner& signer) { return signDigestedTemplate(signer, id, document, out); });
 }
 
 int QXVELA_XMLSignTemplateDigestUpdate(QXXVELA_CONTEXT& context, const char* id, const char* text, int flags,
                                        UtilBlock<char>& out) {
-    XmlSigner signer;
-    QX_TRY(openSigner(context, signer));
-    DsigPtr document;
-    QX_TRY(XmlDsig_NewDocument(kUpToNul, text, flags, outPtr(document)));
-    return signDigestedTemplate(signer, id, document, out);
+    return withSigner(context, [&](const XmlSigner& signer) {
+        DsigPtr document;
+        QX_TRY(XmlDsig_NewDocument(kUpToNul, text, flags, outPtr(document)));
+        return signDigestedTemplate(signer, id, document, out);
+    });
 }
 
 int getXMLCodePage(const char* text) {

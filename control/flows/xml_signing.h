@@ -16,8 +16,8 @@ namespace vela {
 using ReferenceDirs = std::span<const std::string>;
 
 /// Fills in the DigestValues, the SignatureValue and the KeyInfo, in a session of its own or in a kept one.
-/// A session of its own is opened only for a template that XmlDsig_CheckTemplate lets pass; so is the second
-/// phase's.
+/// A session of its own is opened only for a template that XmlDsig_CheckTemplate lets pass, and the second
+/// phase's only for one that XmlDsig_CheckTemplateDigest lets pass.
 int QXVELA_XMLSignTemplate(const char* id, const char* text, const Pin& pin, int flags,
                            ReferenceDirs directories, UtilBlock<char>& out);
 int QXVELA_XMLSignTemplateUpdate(QXXVELA_CONTEXT& context, const char* id, const char* text, int flags,

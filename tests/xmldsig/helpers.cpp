@@ -79,7 +79,8 @@ Outcome aroundDoctype(const std::string& text, const SignOptions& options, const
         const char* directory = options.directory.c_str();
         const DsigPtr source =
             make(XmlDsig_NewDataSource, kDsigSourceLocal, "", stripped.get(), 1, &directory);
-        if (options.checked) *options.checked = XmlDsig_CheckTemplate(options.id.c_str(), document.get());
+        if (options.checked)
+            *options.checked = XmlDsig_CheckTemplate(options.id.c_str(), document.get(), 1, One{source});
         DsigPtr context;
         const int result = operation(document.get(), One{source}, outPtr(context));
         EXPECT_EQ(context != nullptr, result == kOk);

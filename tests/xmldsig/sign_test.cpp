@@ -89,10 +89,20 @@ TEST(Signing, TheCheckBeforeSigningRefusesNothingThatSigns) {
         {over(reference("#p"), "<part Id=\"p\"/>",
               "<ds:KeyInfo><ds:RetrievalMethod URI=\"#p\" Type=\"urn:unknown\"/></ds:KeyInfo>"),
          0, 0},
-        // These need the data that the References name.
-        {over(reference("#missing")), 0, 5050},
+        // An Id that the new KeyInfo takes away from one of two elements.
+        {over(reference("#p"), "<part Id=\"p\">x</part>", "<ds:KeyInfo><ds:KeyName Id=\"p\"/></ds:KeyInfo>"),
+         0, 0},
+        // This needs the data that the Reference names.
         {over(reference("missing.bin")), 0, 5902},
-        {over(reference("#S")), 0, 5004},
+        {over(reference("#missing")), 5050, 5050},
+        {over(reference("#p"), "<part Id=\"p\"/><other id=\"p\"/>"), 5050, 5050},
+        {replaced(good, " URI=\"#p\"", ""), 5050, 5050},
+        {over(reference("#n"), "", "<ds:KeyInfo Id=\"k\"><ds:KeyName Id=\"n\"/></ds:KeyInfo>"), 5050, 5050},
+        {over(reference("#S")), 5004, 5004},
+        {replaced(over(reference("#v")), "<ds:SignatureValue", "<ds:SignatureValue Id=\"v\""), 5004, 5004},
+        {over(reference("", {"http://www.w3.org/TR/1999/REC-xpath-19991116"})), 5004, 5004},
+        {over(withId(reference("#b"), "a") + withId(reference("#a"), "b")), 5004, 5004},
+        {signature(reference("")), 5002, 5002},
         {replaced(good, "Id=\"S\"", "Id=\"T\""), 5050, 5050},
         {replaced(replaced(good, "Id=\"S\"", ""), "<ds:SignatureValue/>", "<ds:SignatureValue Id=\"S\"/>"),
          5050, 5050},
@@ -112,6 +122,7 @@ TEST(Signing, TheCheckBeforeSigningRefusesNothingThatSigns) {
         EXPECT_EQ(outcome.code, signedCode) << text;
         if (signedCode == kOk) {
             EXPECT_EQ(outcome.xml, sign(text).xml);
+            EXPECT_TRUE(xmlsecAccepts(outcome.xml));
         }
     }
 
@@ -119,8 +130,8 @@ TEST(Signing, TheCheckBeforeSigningRefusesNothingThatSigns) {
     int check = -1;
     EXPECT_EQ(signPhase(digested, {.checked = &check}).xml, signPhase(digested).xml);
     EXPECT_EQ(check, kOk);
-    EXPECT_EQ(XmlDsig_CheckTemplate(nullptr, load(good).get()), kBadArgument);
-    EXPECT_EQ(XmlDsig_CheckTemplate("S", sourceOf(good).get()), kWrongHandleType);
+    EXPECT_EQ(XmlDsig_CheckTemplate(nullptr, load(good).get(), 0, nullptr), kBadArgument);
+    EXPECT_EQ(XmlDsig_CheckTemplate("S", sourceOf(good).get(), 0, nullptr), kWrongHandleType);
 }
 
 TEST(Signing, FindsThePartsOfASignatureByTheirNamespace) {
@@ -505,6 +516,19 @@ TEST(Signing, AddsTheCallersReferencesAndObjects) {
                                           signerKeyInfo().get(), 1, One{object}, 0, nullptr, &kCrypto));
     EXPECT_THAT(xml, HasSubstr("</Reference><Reference Id=\"參\" URI=\"#o\" Type=\"" + kDsig + "Object\">"));
     EXPECT_THAT(xml, HasSubstr("<Object Id=\"o\"><a xmlns=\"\"><b/></a></Object></Signature>"));
+    EXPECT_TRUE(xmlsecAccepts(xml));
+}
+
+// A template that lacks its Reference is unfinished only until the call adds one, which then sees the
+// document.
+TEST(Signing, CompletesATemplateWithTheCallersReference) {
+    const std::string text = replaced(enveloping("x"), reference("", {kEnveloped}), "");
+    const DsigPtr enveloped = make(XmlDsig_NewTransform, kDsigEnveloped, nullptr);
+    const DsigPtr whole =
+        make(XmlDsig_NewReference, nullptr, kDsigUntyped, "", kDsigSha256, 1, One{enveloped});
+    const std::string xml =
+        outputOf(make(XmlDsig_SignTemplate, "S", load(text).get(), 1, One{whole}, signerKeyInfo().get(), 0,
+                      nullptr, 1, One{sourceOf(text)}, &kCrypto));
     EXPECT_TRUE(xmlsecAccepts(xml));
 }
 

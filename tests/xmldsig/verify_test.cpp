@@ -1,5 +1,6 @@
 #include <functional>
 
+#include "support/base64.h"
 #include "support/heap.h"
 #include "xmldsig/helpers.h"
 #include "xmldsig/text/markup.h"
@@ -101,14 +102,31 @@ TEST(Verifying, TakesOnlyCleanBase64) {
     const std::string text = "<doc>" + kParts + signature(reference("#p") + reference("#q")) + "</doc>";
     const std::string digested = digestPhase(text).xml;
     const std::string signedOnce = signPhase(digested).xml;
+    const std::string signedInfo = calls().signedData.at(0);
+    const std::string signatureValue = between(signedOnce, "<ds:SignatureValue>", "<");
+    const std::string digestValue = between(digested, "<ds:DigestValue>", "<");
     for (const auto& tampering : tamperings) {
         SCOPED_TRACE(tampering.name);
-        const std::string signatureValue = between(signedOnce, "<ds:SignatureValue>", "<");
         const std::string badSignature =
             replaced(signedOnce, signatureValue, tampering.change(signatureValue));
-        const std::string digestValue = between(digested, "<ds:DigestValue>", "<");
+        const std::string spoilt = tampering.change(digestValue);
+        EXPECT_EQ(signPhase(replaced(digested, digestValue, spoilt)).code,
+                  tampering.accepted ? kOk : kDigestMismatch);
+        // Signed anew over the spoilt DigestValue, as a parser reads its line ends, so that only the reading
+        // of that value decides.
+        std::string asRead = spoilt;
+        std::erase(asRead, '\r');
+        const std::string data = replaced(signedInfo, digestValue, asRead);
+        int length = 0;
+        std::uint8_t* value = nullptr;
+        ASSERT_EQ(kCrypto.sign(kDsigRsaSha256, lengthOf(data),
+                               reinterpret_cast<const std::uint8_t*>(data.data()), &length, &value),
+                  kOk);
+        const std::string resigned =
+            base64Encode({value, static_cast<std::size_t>(length)}, Base64Layout::kFlat);
+        kCrypto.free(value);
         const std::string badDigest =
-            signPhase(replaced(digested, digestValue, tampering.change(digestValue))).xml;
+            replaced(replaced(signedOnce, digestValue, spoilt), signatureValue, resigned);
         for (const std::string* xml : {&badSignature, &badDigest}) {
             EXPECT_EQ(static_cast<bool>(xmlsecAccepts(*xml)), tampering.accepted);
             EXPECT_EQ(verify(*xml) == kOk, tampering.accepted) << *xml;

@@ -160,12 +160,16 @@ int XmlDsig_SignTemplateByResolver(const char* id, DsigHandle* document, int ref
     return onTemplate(document, given, out, dsigSignTemplateByResolver);
 }
 
-int XmlDsig_CheckTemplate(const char* id, DsigHandle* document) {
-    return quietly([&] {
-        const auto* loaded = handleAs<DsigDocument>(document);
-        if (!loaded) return kWrongHandleType;
-        return id ? dsigCheckTemplate(loaded->dom, id) : kBadArgument;
-    });
+int XmlDsig_CheckTemplate(const char* id, DsigHandle* document, int sourceCount, DsigHandleArray sources) {
+    DsigPtr released;
+    return onTemplate(document, {.id = id, .sources = {sourceCount, sources}}, outPtr(released),
+                      dsigCheckTemplate);
+}
+
+int XmlDsig_CheckTemplateDigest(const char* id, DsigHandle* document, const DsigCryptoCallbacks* callbacks) {
+    DsigPtr released;
+    return onTemplate(document, {.id = id, .callbacks = callbacks}, outPtr(released),
+                      dsigCheckDigestedTemplate);
 }
 
 int XmlDsig_GetSignedXml(DsigHandle* context, const char** out) {

@@ -65,10 +65,17 @@ int XmlDsig_SignTemplateByResolver(const char* id, DsigHandle* document, int ref
                                    DsigHandleArray objects, int sourceCount, DsigHandleArray sources,
                                    const DsigCryptoCallbacks* callbacks, DsigHandle** out);
 
-/// What XmlDsig_SignTemplate and XmlDsig_SignTemplateDigest, given a KeyInfo, would refuse the document for
-/// whatever their callbacks do: the Signature's Id, its grammar and algorithms, the document's other
-/// Signatures. It makes no digest, resolves no Reference, and leaves the document as it is.
-int XmlDsig_CheckTemplate(const char* id, DsigHandle* document);
+/// What XmlDsig_SignTemplate, given these data sources and a KeyInfo that has no Ids, would refuse the
+/// document for whatever the data and the callbacks: the Signature's Id, its grammar and algorithms, the
+/// document's other Signatures, and a Reference that it digests anew and that names no element or several,
+/// covers its own DigestValue or the SignatureValue, has a Transform that is not applied, or that no source
+/// would take. It makes no digest, reads no data, and leaves the document as it is.
+int XmlDsig_CheckTemplate(const char* id, DsigHandle* document, int sourceCount, DsigHandleArray sources);
+
+/// What XmlDsig_SignTemplateDigest, given a KeyInfo that has no Ids, would refuse the document for before it
+/// asks the callbacks to sign: the same, and kDigestMismatch for a digest that it keeps and that does not
+/// hold. Only the `digest` slot is used. It leaves the document as it is.
+int XmlDsig_CheckTemplateDigest(const char* id, DsigHandle* document, const DsigCryptoCallbacks* callbacks);
 
 /// Lends the context's document as text, with CR LF line ends.
 int XmlDsig_GetSignedXml(DsigHandle* context, const char** out);

@@ -125,6 +125,9 @@ TEST_F(Xml, NoKeptDigestCoversTheNewKeyInfo) {
     expectGood(page.text("VELA_XMLSignTemplate", kPin, text, "sig", 0x08000000));
     const std::string digested = page.text("VELA_XMLCalcTemplateDigest", text, "sig");
     expectGood(page.text("VELA_XMLSignTemplateDigest", kPin, digested, "sig", 0x08000000));
+    // The second phase makes that digest anew, so the check before the PIN passes over it too.
+    const std::string edited = replaced(fromBase64(digested), "<KeyName>old", "<KeyName>new");
+    expectGood(page.text("VELA_XMLSignTemplateDigest", kPin, toBase64(edited), "sig", 0));
 }
 
 TEST_F(Xml, OnlyASignatureOfTheNamespaceIsLeftOutOfTheDocument) {
@@ -176,19 +179,31 @@ TEST_F(Xml, AnUnusableTemplateIsRefusedBeforeTheCardIsTouched) {
 // A PIN is neither asked for nor tried for a template that no card could make signable.
 TEST_F(Xml, ARefusedTemplateCostsNoLoginAndShowsNoDialog) {
     const std::string good = Template{}.text();
-    const std::pair<std::string, int> cases[] = {
-        {"<filing>", 5080},
+    const struct {
+        std::string text;
+        int code;
+        int inSecondPhase;  ///< Which holds the template as it is, its DigestValues empty.
+    } cases[] = {
+        {"<filing>", 5080, 5080},
         {Template{.furtherParts = "<ds:Signature xmlns:ds='" + kDsig + "'>pay 1000</ds:Signature>\n"}.text(),
-         5080},
-        {replaced(good, "<SignatureValue/>", "<SignatureValue/><SignatureValue/>"), 5080},
-        {replaced(good, "'sig'", "'other'"), 5050},
-        {replaced(good, "REC-xml-c14n-20010315", "xml-exc-c14n"), 7717},
-        {Template{.method = kMore + "ecdsa-sha256"}.text(), 7718},
-        {Template{.digest = kMore + "md5"}.text(), 7719},
-        {Template{.encoding = "ISO-8859-1"}.text(), 5080},
+         5080, 5080},
+        {replaced(good, "<SignatureValue/>", "<SignatureValue/><SignatureValue/>"), 5080, 5080},
+        {replaced(good, "'sig'", "'other'"), 5050, 5050},
+        {replaced(good, "REC-xml-c14n-20010315", "xml-exc-c14n"), 7717, 7717},
+        {Template{.method = kMore + "ecdsa-sha256"}.text(), 7718, 7718},
+        {Template{.digest = kMore + "md5"}.text(), 7719, 7719},
+        {Template{.encoding = "ISO-8859-1"}.text(), 5080, 5080},
+        {Template{.uri = "#nothing"}.text(), 5050, 5050},
+        {Template{.uri = "#tax", .furtherParts = "<part Id='tax'/>\n"}.text(), 5050, 5050},
+        // Its data lies outside the document, where the second phase looks for none.
+        {replaced(Template{.uri = "#tax"}.text(), " URI='#tax'", ""), 5050, 5909},
+        {Template{.uri = "#sig"}.text(), 5004, 5004},
+        {replaced(Template{.uri = "#v"}.text(), "<SignatureValue/>", "<SignatureValue Id='v'/>"), 5004, 5004},
+        {replaced(good, kDsig + "enveloped-signature", "http://www.w3.org/TR/1999/REC-xpath-19991116"), 5004,
+         5004},
     };
     rig::writeFile(out, "old");
-    for (const auto& [text, code] : cases) {
+    for (const auto& [text, code, inSecondPhase] : cases) {
         SCOPED_TRACE(text);
         const std::string path = file("in.xml", text);
         const std::string digested = toBase64(text);
@@ -197,8 +212,9 @@ TEST_F(Xml, ARefusedTemplateCostsNoLoginAndShowsNoDialog) {
             EXPECT_EQ(page.code("VELA_XMLSignTemplate", pin, text, "sig", 0), code);
             EXPECT_EQ(page.code("VELA_XMLSignTemplateFile", pin, path, "sig", 0), code);
             EXPECT_EQ(page.code("VELA_XMLSignTemplateFile2File", pin, path, out, "sig", 0), code);
-            EXPECT_EQ(page.code("VELA_XMLSignTemplateDigest", pin, digested, "sig", 0), code);
-            EXPECT_EQ(page.code("VELA_XMLSignTemplateDigest2File", pin, digested, out, "sig", 0), code);
+            EXPECT_EQ(page.code("VELA_XMLSignTemplateDigest", pin, digested, "sig", 0), inSecondPhase);
+            EXPECT_EQ(page.code("VELA_XMLSignTemplateDigest2File", pin, digested, out, "sig", 0),
+                      inSecondPhase);
         }
         EXPECT_EQ(pc.faults.calls(), 0);
     }

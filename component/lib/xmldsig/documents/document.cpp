@@ -11,8 +11,6 @@
 namespace vela {
 namespace {
 
-/// The attributes, in any namespace, that name their element for a fragment.
-constexpr std::string_view kIdNames[] = {"Id", "id"};
 /// One that some readers take as naming its element too, and so may make a fragment name two.
 constexpr std::string_view kAlsoAnId = "ID";
 
@@ -27,13 +25,15 @@ bool isSignatureElement(const xmlNode* node) {
     return isElement(node) && textOf(node->name) == "Signature" && namespaceOf(node) == kDsigNamespace;
 }
 
-ElementsById indexById(xmlNode* root) {
+ElementsById indexById(xmlNode* root, std::span<xmlNode* const> emptied) {
     struct Named {
         xmlNode* element;
         bool byName;  ///< Not only through "ID" or the DTD.
     };
     std::unordered_map<std::string_view, Named> named;
-    for (xmlNode* node = root; node; node = nextNode(node, root)) {
+    for (xmlNode* node = root; node; node = std::ranges::find(emptied, node) == emptied.end()
+                                                ? nextNode(node, root)
+                                                : nextNodeOutside(node, root)) {
         if (!isElement(node)) continue;
         for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
             const std::string_view name = textOf(attribute->name);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -14,13 +15,18 @@
 
 namespace vela {
 
+/// The attributes, in any namespace, that name their element for a fragment; where a Signature is looked for
+/// by its Id, in this order.
+inline constexpr std::string_view kIdNames[] = {"Id", "id"};
+
 /// NULL for an Id that several elements have, and for one that no Id or id gives.
 using ElementsById = std::unordered_map<std::string_view, xmlNode*>;
 
 /// Each value of an attribute Id, ID or id in any namespace, xml:id among them, or of one that the DTD
 /// declares of type ID, with the element that it names. Verifiers differ in which of these they see, so a
 /// value names an element only when it names no other under any of them, and an Id or id gives it.
-ElementsById indexById(xmlNode* root);
+/// What the `emptied` elements hold is passed over, as a write will take it away; they themselves count.
+ElementsById indexById(xmlNode* root, std::span<xmlNode* const> emptied = {});
 
 struct DsigDomDocument {
     ParsedXml xml;
@@ -34,19 +40,24 @@ struct DsigDomDocument {
     std::vector<xmlNode*> signatures;
     std::unordered_set<const xmlNode*> listedSignatures;
     /// Whether each of them is a Signature by its grammar, and those that still lack what a signer's call
-    /// adds; found out on demand, as a Signature that is being built has not yet its parts. Writing into the
-    /// one being signed keeps it one.
+    /// adds; found out on demand, as a Signature that is being built has not yet its parts.
     struct SignatureCheck {
         bool allFollowGrammar;
         std::vector<const xmlNode*> unfinished;
     };
     mutable std::optional<SignatureCheck> signatureCheck;
-    /// Made on demand, and dropped by whatever changes an element.
+    /// Made on demand.
     std::optional<ElementsById> elementsById;
     /// Handles may point at a node that was taken out of the tree, so it lives as long as the document.
     std::vector<XmlNodePtr> removed;
 
     xmlNode* root() const { return xmlDocGetRootElement(xml.tree.get()); }
+    /// Whatever adds or removes an element calls it before the caches are next read: a write can give an Id
+    /// or take it away, and can complete a template or spoil a Signature.
+    void elementsChanged() {
+        signatureCheck.reset();
+        elementsById.reset();
+    }
 };
 
 using DocumentPtr = std::shared_ptr<DsigDomDocument>;

@@ -13,10 +13,10 @@ struct Match {
     xmlNode* element = nullptr;
 };
 
-/// Any "Id" goes before any "id". Only elements that `accepts` count.
+/// An Id of the first name goes before one of the second. Only elements that `accepts` count.
 Match findInSignatures(const DsigDomDocument& document, std::string_view id,
                        bool (*accepts)(const xmlNode*) = isElement) {
-    for (const char* name : {"Id", "id"}) {
+    for (const std::string_view name : kIdNames) {
         for (xmlNode* signature : document.signatures) {
             for (xmlNode* node = signature; node; node = nextNode(node, signature)) {
                 if (accepts(node) && attributeOf(node, name) == id) return {signature, node};
@@ -91,12 +91,11 @@ int dsigLocateSignature(const DocumentPtr& document, DsigSignatureContext& conte
     return signature ? dsigParseSignature({document, signature}, ReadMode::kTemplate, context) : kNotFound;
 }
 
-int dsigCheckTemplate(const DocumentPtr& document, std::string_view id) {
-    xmlNode* signature = signatureWithId(*document, id);
+int dsigReadTemplate(const DocumentPtr& document, DsigSignatureContext& context) {
+    if (!context.id) return kBadArgument;
+    xmlNode* signature = signatureWithId(*document, *context.id);
     if (!signature) return kNotFound;
-    auto scratch = dsigAllocHandle<DsigSignatureContext>();
-    scratch->id = std::string{id};
-    return parseSignature({document, signature}, ReadMode::kTemplate, KeyInfoStep::kLeft, *scratch);
+    return parseSignature({document, signature}, ReadMode::kTemplate, KeyInfoStep::kLeft, context);
 }
 
 }  // namespace vela

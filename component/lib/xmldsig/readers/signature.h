@@ -18,8 +18,9 @@ int dsigFindSignatureById(const DocumentPtr& document, std::string_view id, Dsig
 /// inside a Signature has it. The Signature may lie inside another.
 int dsigLocateSignature(const DocumentPtr& document, DsigSignatureContext& context);
 
-/// What dsigLocateSignature would refuse, with a KeyInfo in the context, in a template: kNotFound and the
-/// codes of dsigParseSignature. Neither the KeyInfo nor anything else of the document is read or changed.
-int dsigCheckTemplate(const DocumentPtr& document, std::string_view id);
+/// Reads the template as dsigLocateSignature does with a KeyInfo in the context, and refuses what it would
+/// refuse, but leaves the template's KeyInfo unread and the document as it is: a check before the KeyInfo is
+/// known.
+int dsigReadTemplate(const DocumentPtr& document, DsigSignatureContext& context);
 
 }  // namespace vela

@@ -27,26 +27,31 @@ Fragment fragmentOf(std::string_view uri) {
     return Fragment{uri.substr(1)};
 }
 
-/// XML-Signature has the empty URI select the document without its comments, as it has a bare Id.
-int canonicalDocument(const DsigDomDocument& document, Whitespace whitespace, std::string& out) {
-    QX_TRY(dsigCheckSignatureElements(document));
-    if (isListedSignature(document, document.root())) return kEmptyData;
-    return canonicalize(document, kDsigC14n, {.signatures = Signatures::kLeftOut, .whitespace = whitespace},
-                        out);
+/// What digesting a Reference into the document refuses before it canonicalises anything.
+int checkSameDocument(const DsigReference& reference, const DsigSite& site) {
+    if (!std::all_of(reference.transforms.begin(), reference.transforms.end(), isApplied))
+        return kNotSupported;
+    DsigDomDocument& document = *site.document;
+    if (reference.uri->empty()) {
+        QX_TRY(dsigCheckSignatureElements(document));
+        return isListedSignature(document, document.root()) ? kEmptyData : kOk;
+    }
+    const xmlNode* target = targetOf(reference, document);
+    if (!target) return kNotFound;
+    if (hasTransform(reference, kDsigEnveloped)) return isWithin(target, site.signature) ? kNotFound : kOk;
+    // Writing the digest would change the data, and so no verifier could ever agree.
+    return isWithin(reference.node.digestValue, target) ? kNotSupported : kOk;
 }
 
-int canonicalElement(const DsigReference& reference, const DsigSite& site, Whitespace whitespace,
-                     std::string& out) {
-    const xmlNode* target = targetOf(reference, *site.document);
-    if (!target) return kNotFound;
-    Selection selection{.whitespace = whitespace};
-    if (hasTransform(reference, kDsigEnveloped)) {
-        if (isWithin(target, site.signature)) return kNotFound;
-        selection.leftOut = site.signature;
-    } else if (isWithin(reference.node.digestValue, target)) {
-        // Writing the digest would change the data, and so no verifier could ever agree.
-        return kNotSupported;
+/// XML-Signature has the empty URI select the document without its comments, as it has a bare Id.
+int canonicalSameDocument(const DsigReference& reference, const DsigSite& site, Whitespace whitespace,
+                          std::string& out) {
+    if (reference.uri->empty()) {
+        const Selection selection{.signatures = Signatures::kLeftOut, .whitespace = whitespace};
+        return canonicalize(*site.document, kDsigC14n, selection, out);
     }
+    Selection selection{.whitespace = whitespace};
+    if (hasTransform(reference, kDsigEnveloped)) selection.leftOut = site.signature;
     const Fragment fragment = fragmentOf(*reference.uri);
     const int method = fragment.form == Fragment::kBareId ? kDsigC14n : methodOf(reference);
     return dsigC14nElementById(*site.document, method, fragment.text, selection, out);
@@ -69,17 +74,19 @@ int dsigComputeReferenceDigest(const DsigReference& reference, const DsigSignatu
     std::string prepared;
     std::string_view data;
     if (isSameDocument(reference)) {
-        const DsigSite& site = context.site;
-        if (!std::all_of(reference.transforms.begin(), reference.transforms.end(), isApplied))
-            return kNotSupported;
-        QX_TRY(reference.uri->empty() ? canonicalDocument(*site.document, whitespace, prepared)
-                                      : canonicalElement(reference, site, whitespace, prepared));
+        QX_TRY(checkSameDocument(reference, context.site));
+        QX_TRY(canonicalSameDocument(reference, context.site, whitespace, prepared));
         data = prepared;
     } else {
         QX_TRY(resolveThroughAny(context.sources, reference.uri, data));
         if (whitespace == Whitespace::kStripped) data = prepared = dsigStripInterTagWhitespace(data);
     }
     return runSlot(context.callbacks, &DsigCryptoCallbacks::digest, reference.digestMethod, data, out);
+}
+
+int dsigCheckReferenceData(const DsigReference& reference, const DsigSignatureContext& context) {
+    if (isSameDocument(reference)) return checkSameDocument(reference, context.site);
+    return mayResolve(context.sources, reference.uri) ? kOk : kNotFound;
 }
 
 Bytes decodedValue(std::string_view base64) {

@@ -30,6 +30,10 @@ const xmlNode* targetOf(const DsigReference& reference, DsigDomDocument& documen
 int dsigComputeReferenceDigest(const DsigReference& reference, const DsigSignatureContext& context,
                                Whitespace whitespace, Bytes& out);
 
+/// What dsigComputeReferenceDigest refuses before it reads any data: kNotSupported, kNotFound and kEmptyData,
+/// and kNotFound for a URI that no data source would take. Nothing is digested, read or fetched.
+int dsigCheckReferenceData(const DsigReference& reference, const DsigSignatureContext& context);
+
 /// The bytes of a DigestValue or a SignatureValue; empty for a text that is not base64 and nothing else,
 /// white space aside, which so equals no digest and no signature: a verifier refuses the value that a lenient
 /// reading would make something of.

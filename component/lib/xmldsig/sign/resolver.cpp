@@ -2,6 +2,8 @@
 
 #include <libxml/xpathInternals.h>
 
+#include <algorithm>
+
 #include "support/input_file.h"
 #include "xmldsig/documents/serializer.h"
 #include "xmldsig/sign/http.h"
@@ -121,6 +123,14 @@ int dsigResolveReferenceData(DsigDataSource& source, const OptionalText& uri, st
     }
     out = source.resolvedData;
     return kOk;
+}
+
+bool mayResolve(const DataSources& sources, const OptionalText& uri) {
+    return std::any_of(sources.begin(), sources.end(), [&](const auto& source) {
+        if (source->kind == kDsigSourceHttp) return true;
+        const Target target = classify(source->baseUri, uri);
+        return target == Target::kFile || (target != Target::kNothing && source->documentText);
+    });
 }
 
 int resolveThroughAny(const DataSources& sources, const OptionalText& uri, std::string_view& out) {

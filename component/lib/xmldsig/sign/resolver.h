@@ -22,6 +22,10 @@ int dsigResolveReferenceData(DsigDataSource& source, const OptionalText& uri, st
 /// Asks each source in turn. kFileNotFound ends the search; after any other failure it goes on, to kNotFound.
 int resolveThroughAny(const DataSources& sources, const OptionalText& uri, std::string_view& out);
 
+/// Whether any source would try to resolve the URI: false where each would give kNotFound before it reads
+/// anything.
+bool mayResolve(const DataSources& sources, const OptionalText& uri);
+
 /// A whole file; kFileNotFound when it does not open. A narrow path is in the ANSI code page.
 int dsigReadFileW(const char16_t* path, std::string& out);
 int dsigReadFileA(const char* path, std::string& out);

@@ -37,69 +37,79 @@ enum class Keeping {
     kAll,      ///< All that cover nothing written: SignedInfo is signed as it stands.
 };
 
+/// A Reference as the plan takes it.
 struct Step {
     DsigReference* reference;
-    bool keeps;
     /// What its URI names before any digest is written; NULL for none, or for an Id of several elements.
     const xmlNode* target;
+    bool keeps;  ///< Its DigestValue stands as the text has it; else the digest is made anew.
 };
 
-/// The References of one operation as a graph. A vertex stands for each Reference, and one for each element
-/// that a Reference covers, which depends on every Reference whose DigestValue it holds. Elements, not pairs
-/// of References, carry the edges, so that they grow with the References times the depth of the tree.
+/// The References of one operation as a graph: each Reference covers an element, which holds the DigestValues
+/// of other References. Elements, not pairs of References, carry the edges, so that they grow with the
+/// References times the depth of the tree. References and elements are counted apart, each from 0.
 class DigestGraph {
 public:
-    explicit DigestGraph(std::size_t references) : edges_(references) {}
-
-    void cover(std::size_t reference, const xmlNode* element) {
-        const auto [found, added] = vertices_.try_emplace(element, edges_.size());
-        if (added) {
-            edges_.emplace_back();
-            coverers_.emplace_back();
+    DigestGraph(const std::vector<DsigReference*>& references, const std::vector<const xmlNode*>& targets)
+        : covered_(references.size()), holders_(references.size()) {
+        for (std::size_t i = 0; i < references.size(); ++i) {
+            // All that is written lies in the Signature, which an enveloped Reference leaves out.
+            if (targets[i] && !hasTransform(*references[i], kDsigEnveloped)) cover(i, targets[i]);
         }
-        edges_[reference].push_back(found->second);
-        coverers_[found->second - references()].push_back(reference);
+        for (std::size_t i = 0; i < references.size(); ++i) {
+            forEachHolder(references[i]->node.digestValue, [&](std::size_t element) {
+                held_[element].push_back(i);
+                holders_[i].push_back(element);
+            });
+        }
     }
 
     /// Calls `each` with every covered element that holds the node, or is it.
     template <class Each>
     void forEachHolder(const xmlNode* node, Each each) const {
         for (; node; node = node->parent) {
-            const auto found = vertices_.find(node);
-            if (found != vertices_.end()) each(found->second);
+            const auto found = elements_.find(node);
+            if (found != elements_.end()) each(found->second);
         }
     }
 
-    void dependOn(std::size_t element, std::size_t reference) { edges_[element].push_back(reference); }
-    const std::vector<std::size_t>& coverers(std::size_t element) const {
-        return coverers_[element - references()];
-    }
-    std::size_t references() const { return edges_.size() - coverers_.size(); }
-    std::size_t vertices() const { return edges_.size(); }
+    std::size_t elements() const { return coverers_.size(); }
+    /// The References that cover the element.
+    const std::vector<std::size_t>& coverers(std::size_t element) const { return coverers_[element]; }
+    /// The covered elements that hold the Reference's DigestValue.
+    const std::vector<std::size_t>& holders(std::size_t reference) const { return holders_[reference]; }
 
-    /// The References, each after all that it depends on; false for a cycle.
+    /// The References, each after all that it covers the DigestValue of; false for a cycle.
     bool order(std::vector<std::size_t>& out) const {
         enum class Mark : std::uint8_t { kNew, kOpen, kDone };
-        std::vector<Mark> marks(edges_.size(), Mark::kNew);
-        std::vector<std::pair<std::size_t, std::size_t>> path;
-        for (std::size_t root = 0; root < references(); ++root) {
-            if (marks[root] != Mark::kNew) continue;
-            marks[root] = Mark::kOpen;
-            path.emplace_back(root, 0);
+        struct Vertex {
+            bool isElement;
+            std::size_t index;
+        };
+        std::vector<Mark> marks[2] = {std::vector<Mark>(covered_.size()), std::vector<Mark>(elements())};
+        const auto mark = [&](Vertex vertex) -> Mark& { return marks[vertex.isElement][vertex.index]; };
+        const auto after = [&](Vertex vertex) -> const std::vector<std::size_t>& {
+            return vertex.isElement ? held_[vertex.index] : covered_[vertex.index];
+        };
+        std::vector<std::pair<Vertex, std::size_t>> path;
+        for (std::size_t root = 0; root < covered_.size(); ++root) {
+            if (marks[0][root] != Mark::kNew) continue;
+            marks[0][root] = Mark::kOpen;
+            path.push_back({{false, root}, 0});
             while (!path.empty()) {
                 const auto [vertex, next] = path.back();
-                if (next == edges_[vertex].size()) {
-                    marks[vertex] = Mark::kDone;
-                    if (vertex < references()) out.push_back(vertex);
+                if (next == after(vertex).size()) {
+                    mark(vertex) = Mark::kDone;
+                    if (!vertex.isElement) out.push_back(vertex.index);
                     path.pop_back();
                     continue;
                 }
                 ++path.back().second;
-                const std::size_t after = edges_[vertex][next];
-                if (marks[after] == Mark::kOpen) return false;
-                if (marks[after] == Mark::kNew) {
-                    marks[after] = Mark::kOpen;
-                    path.emplace_back(after, 0);
+                const Vertex following{!vertex.isElement, after(vertex)[next]};
+                if (mark(following) == Mark::kOpen) return false;
+                if (mark(following) == Mark::kNew) {
+                    mark(following) = Mark::kOpen;
+                    path.push_back({following, 0});
                 }
             }
         }
@@ -107,10 +117,59 @@ public:
     }
 
 private:
-    std::unordered_map<const xmlNode*, std::size_t> vertices_;
-    std::vector<std::vector<std::size_t>> edges_;
-    std::vector<std::vector<std::size_t>> coverers_;
+    void cover(std::size_t reference, const xmlNode* element) {
+        const auto [found, added] = elements_.try_emplace(element, coverers_.size());
+        if (added) {
+            coverers_.emplace_back();
+            held_.emplace_back();
+        }
+        covered_[reference].push_back(found->second);
+        coverers_[found->second].push_back(reference);
+    }
+
+    std::unordered_map<const xmlNode*, std::size_t> elements_;
+    std::vector<std::vector<std::size_t>> covered_;   ///< Of each Reference, the element that it covers.
+    std::vector<std::vector<std::size_t>> holders_;   ///< Of each Reference, those that hold its DigestValue.
+    std::vector<std::vector<std::size_t>> coverers_;  ///< Of each element, the References that cover it.
+    std::vector<std::vector<std::size_t>> held_;      ///< Of each element, the DigestValues that it holds.
 };
+
+/// Which digests the operation makes anew: those that the text does not keep, those over the KeyInfo that it
+/// writes or over what lies in that, and in turn every digest over a DigestValue made anew.
+std::vector<bool> digestsMadeAnew(const DigestGraph& graph, const std::vector<const xmlNode*>& targets,
+                                  const std::vector<bool>& mayKeep, const std::vector<xmlNode*>& keyInfos) {
+    const std::size_t count = targets.size();
+    std::vector<bool> made(count);
+    std::vector<std::size_t> pending;
+    const auto make = [&](std::size_t i) {
+        if (made[i]) return;
+        made[i] = true;
+        pending.push_back(i);
+    };
+    std::vector<bool> stale(graph.elements());
+    const auto makeCoverers = [&](std::size_t element) {
+        if (stale[element]) return;
+        stale[element] = true;
+        for (std::size_t i : graph.coverers(element)) make(i);
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!mayKeep[i]) make(i);
+    }
+    for (const xmlNode* keyInfo : keyInfos) graph.forEachHolder(keyInfo, makeCoverers);
+    // A DigestValue and the SignatureValue hold text alone, so only the KeyInfo takes away what lies in it.
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!targets[i]) continue;
+        for (const xmlNode* outer = targets[i]->parent; outer; outer = outer->parent) {
+            if (std::ranges::find(keyInfos, outer) != keyInfos.end()) make(i);
+        }
+    }
+    while (!pending.empty()) {
+        const std::size_t i = pending.back();
+        pending.pop_back();
+        for (std::size_t element : graph.holders(i)) makeCoverers(element);
+    }
+    return made;
+}
 
 /// The References in an order in which each digest that is made follows everything that it covers, and
 /// whether each keeps the DigestValue that it has. None keeps one over what the same operation writes: the
@@ -120,72 +179,27 @@ int planDigests(const DsigSignatureContext& context, const std::vector<DsigRefer
                 bool writesKeyInfo, Keeping keeping, std::vector<Step>& out) {
     const DsigSite& site = context.site;
     DsigDomDocument& document = *site.document;
-    const std::size_t count = references.size();
-    std::vector<Step> steps;
-    DigestGraph graph{count};
-    for (std::size_t i = 0; i < count; ++i) {
-        DsigReference* reference = references[i];
-        const xmlNode* target = targetOf(*reference, document);
-        steps.push_back({reference, keeping == Keeping::kAll || keepsDigest(*reference, document), target});
-        // All that is written lies in the Signature, which an enveloped Reference leaves out.
-        if (target && !hasTransform(*reference, kDsigEnveloped)) graph.cover(i, target);
+    std::vector<const xmlNode*> targets;
+    std::vector<bool> mayKeep;
+    for (DsigReference* reference : references) {
+        targets.push_back(targetOf(*reference, document));
+        mayKeep.push_back(keeping == Keeping::kAll || keepsDigest(*reference, document));
     }
+    const DigestGraph graph{references, targets};
+    bool coversSignatureValue = false;
+    graph.forEachHolder(site.signatureValue(), [&](std::size_t) { coversSignatureValue = true; });
+    if (coversSignatureValue) return kNotSupported;
 
     std::vector<xmlNode*> keyInfos;
     if (writesKeyInfo) keyInfos = site.parts(site.signature, "KeyInfo");
-    const xmlNode* signatureValue = site.signatureValue();
-    bool coversSignatureValue = false;
-    graph.forEachHolder(signatureValue, [&](std::size_t) { coversSignatureValue = true; });
-
-    std::vector<bool> made(count);
-    std::vector<std::size_t> pending;
-    const auto make = [&](std::size_t i) {
-        if (made[i]) return;
-        made[i] = true;
-        pending.push_back(i);
-    };
-    std::vector<bool> stale(graph.vertices());
-    const auto makeCoverers = [&](std::size_t element) {
-        if (stale[element]) return;
-        stale[element] = true;
-        for (std::size_t i : graph.coverers(element)) make(i);
-    };
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!steps[i].keeps) make(i);
-    }
-    for (const xmlNode* keyInfo : keyInfos) graph.forEachHolder(keyInfo, makeCoverers);
-
-    // A DigestValue and the SignatureValue hold text alone, so only the KeyInfo takes away what lies in it.
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!steps[i].target) continue;
-        for (const xmlNode* outer = steps[i].target->parent; outer; outer = outer->parent) {
-            if (std::ranges::find(keyInfos, outer) != keyInfos.end()) make(i);
-        }
-    }
-    if (coversSignatureValue) return kNotSupported;
-
-    // Each DigestValue made anew makes every digest over it be made anew.
-    std::vector<std::vector<std::size_t>> holders(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        graph.forEachHolder(steps[i].reference->node.digestValue, [&](std::size_t element) {
-            graph.dependOn(element, i);
-            holders[i].push_back(element);
-        });
-    }
-    while (!pending.empty()) {
-        const std::size_t i = pending.back();
-        pending.pop_back();
-        for (std::size_t element : holders[i]) makeCoverers(element);
-    }
-
-    for (std::size_t i = 0; i < count; ++i) {
-        steps[i].keeps = !made[i];
-        if (steps[i].keeps && !steps[i].target && namesElement(*steps[i].reference)) return kNotFound;
+    const std::vector<bool> made = digestsMadeAnew(graph, targets, mayKeep, keyInfos);
+    for (std::size_t i = 0; i < references.size(); ++i) {
+        if (!made[i] && !targets[i] && namesElement(*references[i])) return kNotFound;
     }
     std::vector<std::size_t> order;
     if (!graph.order(order)) return kNotSupported;
     out.clear();
-    for (std::size_t i : order) out.push_back(steps[i]);
+    for (std::size_t i : order) out.push_back({references[i], targets[i], !made[i]});
     return kOk;
 }
 
@@ -206,6 +220,29 @@ int checkKeptDigests(const DsigSignatureContext& context, const std::vector<Step
     }
     return kOk;
 }
+
+/// kOk unless a digest that the plan makes anew would be refused whatever its data.
+int checkMadeDigests(const DsigSignatureContext& context, const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+        if (!step.keeps) QX_TRY(dsigCheckReferenceData(*step.reference, context));
+    }
+    return kOk;
+}
+
+/// For its scope, the document's Ids as they will be once the operation has written a KeyInfo that has none:
+/// what the template's KeyInfo holds goes, the KeyInfo itself stays.
+class IdsAfterNewKeyInfo {
+public:
+    explicit IdsAfterNewKeyInfo(const DsigSite& site) : document_(*site.document) {
+        document_.elementsById = indexById(document_.root(), site.parts(site.signature, "KeyInfo"));
+    }
+    ~IdsAfterNewKeyInfo() { document_.elementsById.reset(); }
+    IdsAfterNewKeyInfo(const IdsAfterNewKeyInfo&) = delete;
+    IdsAfterNewKeyInfo& operator=(const IdsAfterNewKeyInfo&) = delete;
+
+private:
+    DsigDomDocument& document_;
+};
 
 /// Whether the operation goes on to sign, so that each digest that it keeps must hold; the first phase only
 /// hands its digests on to the second, which checks them.
@@ -270,6 +307,17 @@ int checkReadsBack(const DsigDomDocument& document, std::string_view xml) {
 
 bool needsDocument(const Counted<DsigReference>& reference) {
     return isSameDocument(*reference) || hasTransform(*reference, kDsigEnveloped);
+}
+
+/// What a signing operation that writes a KeyInfo without Ids refuses before it signs, short of the digests
+/// that it makes. Those that it keeps are checked when they are all there is to sign over.
+int checkBeforeKeyInfo(DsigSignatureContext& context, const DocumentPtr& document, Keeping keeping) {
+    QX_TRY(dsigReadTemplate(document, context));
+    const IdsAfterNewKeyInfo written{context.site};
+    std::vector<Step> steps;
+    QX_TRY(planDigests(context, allReferences(context), true, keeping, steps));
+    if (keeping == Keeping::kAll) QX_TRY(checkKeptDigests(context, steps));
+    return checkMadeDigests(context, steps);
 }
 
 }  // namespace
@@ -351,6 +399,14 @@ int dsigSetSignatureValue(DsigSignatureContext& context, const DocumentPtr& docu
         if (!std::ranges::all_of(steps, stands)) return kNotFound;
     }
     return finishWith(context, text);
+}
+
+int dsigCheckTemplate(DsigSignatureContext& context, const DocumentPtr& document) {
+    return checkBeforeKeyInfo(context, document, Keeping::kAsAsked);
+}
+
+int dsigCheckDigestedTemplate(DsigSignatureContext& context, const DocumentPtr& document) {
+    return checkBeforeKeyInfo(context, document, Keeping::kAll);
 }
 
 int dsigCreateAndSign(DsigSignatureContext& context) {

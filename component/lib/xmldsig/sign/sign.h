@@ -14,6 +14,12 @@ int dsigSignDigestedTemplate(DsigSignatureContext& context, const DocumentPtr& d
 int dsigGetCanonicalSignedInfo(DsigSignatureContext& context, const DocumentPtr& document, std::string& out);
 int dsigSetSignatureValue(DsigSignatureContext& context, const DocumentPtr& document, std::string_view text);
 
+/// What dsigSignTemplate and dsigSignDigestedTemplate, given a KeyInfo that has no Ids, would refuse before
+/// they ask the callbacks to sign, as far as it is known before then. The first makes no digest and reads no
+/// data; the second checks each digest that it would keep. Neither changes the document.
+int dsigCheckTemplate(DsigSignatureContext& context, const DocumentPtr& document);
+int dsigCheckDigestedTemplate(DsigSignatureContext& context, const DocumentPtr& document);
+
 /// Builds the Signature from the context instead of finding it.
 int dsigCreateAndSign(DsigSignatureContext& context);
 

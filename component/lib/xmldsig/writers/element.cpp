@@ -43,7 +43,7 @@ void shieldFromDefaultNamespace(xmlNode* element) {
 }  // namespace
 
 xmlNode* appendPart(const DsigSite& site, xmlNode* parent, const char* name) {
-    site.document->elementsById.reset();
+    site.document->elementsChanged();
     xmlNode* element =
         xmlAddChild(parent, allocated(xmlNewDocNode(parent->doc, nullptr, asXml(name), nullptr)));
     if (const xmlNs* space = site.signature->ns) {
@@ -87,7 +87,7 @@ int setIdentifier(xmlNode* element, const char* name, Identifiers table, int cod
 
 void removeChildren(DsigDomDocument& document, xmlNode* element) {
     while (xmlNode* child = element->children) {
-        if (isElement(child)) document.elementsById.reset();
+        if (isElement(child)) document.elementsChanged();
         xmlUnlinkNode(child);
         document.removed.push_back(XmlNodePtr{child});
     }
@@ -109,6 +109,7 @@ int setContent(DsigDomDocument& document, xmlNode* element, const OptionalText& 
     if (parsed == kXmlError) return setText(document, element, *content);
     QX_TRY(parsed);
     if (xml.hasRelativeNamespace) document.xml.hasRelativeNamespace = true;
+    document.elementsChanged();
     xmlNode* copy = allocated(xmlDocCopyNode(xmlDocGetRootElement(xml.tree.get()), element->doc, 1));
     shieldFromDefaultNamespace(xmlAddChild(element, copy));
     return kOk;

@@ -60,7 +60,7 @@ int buildX509Data(const DsigX509Data& data, xmlNode* element, const DsigSite& si
 }
 
 xmlNode* emptyKeyInfo(const DsigSite& site) {
-    site.document->elementsById.reset();
+    site.document->elementsChanged();
     const auto present = site.parts(site.signature, "KeyInfo");
     for (xmlNode* each : present) removeChildren(*site.document, each);
     if (!present.empty()) return present.front();
