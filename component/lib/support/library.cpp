@@ -247,9 +247,9 @@ bool LibrarySurvey::findsNothing(const std::wstring& full) {
         return false;
     const std::wstring folder = folderOf(full);
     auto seen =
-        std::ranges::find_if(folders_, [&](const auto& known) { return isSameText(known.first, folder); });
+        std::ranges::find_if(folders_, [&](const Folder& known) { return isSameText(known.path, folder); });
     if (seen == folders_.end()) seen = folders_.insert(folders_.end(), {folder, namesIn(folder, prefix_)});
-    const auto& present = seen->second;
+    const auto& present = seen->names;
     return present && std::ranges::none_of(names, [&](const std::wstring& name) {
                return std::ranges::any_of(*present,
                                           [&](const std::wstring& one) { return isSameText(one, name); });

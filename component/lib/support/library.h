@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "support/owned.h"
@@ -23,12 +22,13 @@ enum class LibraryUse {
     kInspect,
 };
 
-/// What one look at each folder tells of the files that loads of some DLL paths open: a load that is given
-/// the survey passes over a file that it finds absent without trying to load it. A folder is looked at, for
-/// all the names at once, when a load first asks about a file in it; the look costs more than one load that
-/// finds nothing but less than one for each of several names, and a file put in the folder after it goes
-/// unseen by the loads that are given this survey. A survey of names that have no beginning in common, or of
-/// paths that all name one file, looks at no folder and tells nothing.
+/// What one look at each folder tells of the files that loads of some DLL paths open. Whoever makes it gives
+/// it to those loads (see loadLibrary), which pass over a file that it finds absent without trying to load
+/// it, and ends it with them. A folder is looked at, for all the names at once, when a load first asks about
+/// a file in it: the look costs more than one load that finds nothing but less than one for each of several
+/// names, and a file put in the folder after it goes unseen by the loads that are given this survey. A survey
+/// of names that have no beginning in common, or of paths that all name one file, looks at no folder and
+/// tells nothing.
 class LibrarySurvey {
 public:
     explicit LibrarySurvey(const std::vector<std::string>& paths);
@@ -37,11 +37,16 @@ public:
     bool findsNothing(const std::wstring& full);
 
 private:
+    /// A folder that has been looked at, with its names that begin with the prefix; nothing where the system
+    /// could not tell them.
+    struct Folder {
+        std::wstring path;
+        std::optional<std::vector<std::wstring>> names;
+    };
+
     /// What all the names begin with, and so the pattern of each look at a folder; empty when there is none.
     std::wstring prefix_;
-    /// The folders looked at, each with its names that begin with the prefix, or nothing where the system
-    /// could not tell them.
-    std::vector<std::pair<std::wstring, std::optional<std::vector<std::wstring>>>> folders_;
+    std::vector<Folder> folders_;
 };
 
 /// Loads a DLL by its full path, or by a name that is looked for in the application's folder, the system's
