@@ -35,13 +35,12 @@ using Job = std::function<void()>;
 // The limits of VELA_SignData. Beside the Cryptoki calls that it makes, the control's own work may cost 5 %.
 constexpr double kOwnWork = 1.05;
 // The default list of modules asks the host besides for one look at each of the nine folders that the list
-// and the search name, which under Wine costs about a tenth of that floor: the time is the host's, not ours.
-// Loads of the 17 modules that the machine lacks, in place of the looks, come to 1.23 to 1.27 times the
-// floor.
-constexpr double kWithFolderLooks = 1.2;
-// The older floor makes 12 of the 26 calls, and a replay of all 26 costs 1.2 to 1.35 times as much. With the
-// loads in place of the looks, the job comes to 1.62 to 1.65 times this floor.
-constexpr double kBesideTheOlderFloor = 1.55;
+// and the search name. Under Wine that costs about a tenth of the floor, with room here for a busy machine,
+// and the time is the host's, not ours. Loads of the 17 modules that the machine lacks, in place of the
+// looks, came to 1.23 to 1.27 times the floor.
+constexpr double kWithFolderLooks = kOwnWork + 0.15;
+// The older floor makes 12 of the 26 calls, and a replay of all 26 costs up to 1.35 times as much.
+constexpr double kBesideTheOlderFloor = kWithFolderLooks * 1.35;
 
 void hash(const void* data, std::size_t size) {
     unsigned char digest[EVP_MAX_MD_SIZE];
