@@ -32,6 +32,16 @@ constexpr int kDetachedFile = 0x4020;
 
 using Job = std::function<void()>;
 
+// The limits of VELA_SignData. Beside the Cryptoki calls that it makes, the control's own work may cost 5 %.
+constexpr double kOwnWork = 1.05;
+// The default list of modules asks the host besides for one look at each of the nine folders that the list
+// and the search name. Under Wine that costs about a tenth of the floor, with room here for a busy machine,
+// and the time is the host's, not ours. Loads of the 17 modules that the machine lacks, in place of the
+// looks, came to 1.23 to 1.27 times the floor.
+constexpr double kWithFolderLooks = kOwnWork + 0.15;
+// The older floor makes 12 of the 26 calls, and a replay of all 26 costs up to 1.35 times as much.
+constexpr double kBesideTheOlderFloor = kWithFolderLooks * 1.35;
+
 void hash(const void* data, std::size_t size) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     EVP_Digest(data, size, digest, nullptr, EVP_sha256(), nullptr);
@@ -108,8 +118,8 @@ public:
         for (const rig::RecordedCall& call : calls)
             std::printf(" %s", rig::kFaultFunctions.at(call.function).data());
         std::printf("\n");
-        compare("VELA_SignData, 1 KB", 1.05, 31, signData, [&] { replay(calls); });
-        compare("  beside the older floor", 1.15, 31, signData, [] {
+        compare("VELA_SignData, 1 KB", kWithFolderLooks, 31, signData, [&] { replay(calls); });
+        compare("  beside the older floor", kBesideTheOlderFloor, 31, signData, [] {
             BareCard card;
             card.sign(card.findKey());
         });
@@ -117,7 +127,7 @@ public:
         LONG named = 0;
         page_->VELA_SetPKCS11Driver(rig::Value{"VELACardPKCS11.dll"}.bstrVal, &named);
         if (named) throw std::runtime_error("the card's module cannot be named: " + std::to_string(named));
-        compare("  with the module named", 1.05, 31, signData, [&] { replay(calls); });
+        compare("  with the module named", kOwnWork, 31, signData, [&] { replay(calls); });
 
         // The kept session shares this one's module and login.
         BareCard card;

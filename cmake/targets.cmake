@@ -39,13 +39,13 @@ function(vela_test name)
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/thread_library.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/module_entry.cmake)
 
 # vela_module(<target>)
 # Gives a DLL the entry point that returns, at each unload, the thread-local storage slots that it kept and
 # what its thread library allocated and opened.
 function(vela_module target)
-    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/component/lib/support/module_entry.cpp
-                                     ${PROJECT_SOURCE_DIR}/component/lib/support/thread_library.cpp)
+    target_sources(${target} PRIVATE ${vela_module_entry_sources})
     vela_private_thread_library(${target})
     if(CMAKE_SIZEOF_VOID_P EQUAL 4)
         target_link_options(${target} PRIVATE -Wl,--entry=_VelaModuleEntry@12)

@@ -34,11 +34,12 @@ int getTokenInfo(QXXVELA_CONTEXT& context) {
     QX_TRY(CheckReader());
     int result = kP11ModuleNotLoadable;
     const std::vector<std::string> candidates = pkcs11ModuleList();
-    // Most of the middleware's files are absent on any one machine.
-    const LibrarySurvey survey{candidates};
+    // Most of the middleware's files are absent on any one machine: the loads of this walk ask the survey,
+    // which looks at each folder once, and it ends with the walk.
+    LibrarySurvey survey{candidates};
     for (const std::string& path : candidates) {
         const std::string step = formatText("QXXP11_MTInit '%s'", path.c_str());
-        result = timed(step.c_str(), [&] { return QXXP11_MTInit(&context.module, path.c_str()); });
+        result = timed(step.c_str(), [&] { return QXXP11_MTInit(&context.module, path.c_str(), &survey); });
         if (result == kOk) break;
         // The middleware is there, and has no card.
         if (result == kP11FunctionFailed || result == kP11TokenNotPresent) return kP11TokenNotPresent;

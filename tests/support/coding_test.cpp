@@ -84,7 +84,7 @@ TEST(Base64, DecodesStrictlyOnlyBase64AndWhiteSpace) {
         {"=YWJj", std::nullopt},
     };
     for (const auto& [text, bytes] : cases) {
-        const auto decoded = base64DecodeStrictly(text);
+        const auto decoded = base64Decode(text, Base64Reading::kStrict);
         EXPECT_EQ(decoded ? std::optional{std::string{textOf(*decoded)}} : std::nullopt, bytes) << text;
     }
 }

@@ -91,21 +91,22 @@ TEST_F(LibraryTest, ASurveyChangesNoAnswerButSavesLoadsThatFindNothing) {
                                          "plugin-absent.dll"};
     std::vector<int> surveyed;
     {
-        const LibrarySurvey survey{names};
+        LibrarySurvey survey{names};
         // Made after the survey, but before any load looked in its folder.
         fs::copy(VELA_PLUGIN_DLL, other_ / "Plugin-late.dll");
         for (const std::string& name : names) {
-            surveyed.push_back(answerOf(loadLibrary(name.c_str())));
+            surveyed.push_back(answerOf(loadLibrary(name.c_str(), LibraryUse::kRun, &survey)));
             if (!surveyed.back()) {
                 EXPECT_EQ(GetLastError(), DWORD{ERROR_MOD_NOT_FOUND}) << name;
             }
-            EXPECT_EQ(loadLibrary(name.c_str(), LibraryUse::kInspect) != nullptr, surveyed.back() != 0)
+            EXPECT_EQ(loadLibrary(name.c_str(), LibraryUse::kInspect, &survey) != nullptr,
+                      surveyed.back() != 0)
                 << name;
         }
-        EXPECT_TRUE(loadLibrary("version.dll"));
-        // The survey has looked in the folder: until it ends, a new file there goes unseen.
+        EXPECT_TRUE(loadLibrary("version.dll", LibraryUse::kRun, &survey));
+        // The survey has looked in the folder: the loads that it is given miss a new file there.
         fs::copy(VELA_PLUGIN_DLL, other_ / "plugin-absent.dll");
-        EXPECT_FALSE(loadLibrary("plugin-absent.dll"));
+        EXPECT_FALSE(loadLibrary("plugin-absent.dll", LibraryUse::kRun, &survey));
     }
     EXPECT_EQ(surveyed.front(), 42);
     EXPECT_EQ(surveyed.at(6), 0);
@@ -117,14 +118,14 @@ TEST_F(LibraryTest, ASurveyChangesNoAnswerButSavesLoadsThatFindNothing) {
 TEST_F(LibraryTest, ASurveyOfOneFileLooksInNoFolder) {
     SetEnvironmentVariableA("PATH", rig::windowsPath(other_.path()).c_str());
     const std::string inOther = "Z:" + other_ / "plugin.dll";
-    const LibrarySurvey survey{{inOther, "Plugin.dll"}};
-    EXPECT_FALSE(loadLibrary("Plugin.dll"));
-    EXPECT_FALSE(loadLibrary(inOther.c_str()));
-    // A look at the folder would have hidden them until the survey ended.
+    LibrarySurvey survey{{inOther, "Plugin.dll"}};
+    EXPECT_FALSE(loadLibrary("Plugin.dll", LibraryUse::kRun, &survey));
+    EXPECT_FALSE(loadLibrary(inOther.c_str(), LibraryUse::kRun, &survey));
+    // A look at the folder would have hidden them from the loads that are given the survey.
     install(VELA_PLUGIN_DLL, other_);
     install(VELA_HELPER_DLL, other_);
-    EXPECT_EQ(answerOf(loadLibrary("Plugin.dll")), 42);
-    EXPECT_EQ(answerOf(loadLibrary(inOther.c_str())), 42);
+    EXPECT_EQ(answerOf(loadLibrary("Plugin.dll", LibraryUse::kRun, &survey)), 42);
+    EXPECT_EQ(answerOf(loadLibrary(inOther.c_str(), LibraryUse::kRun, &survey)), 42);
 }
 
 TEST_F(LibraryTest, AnInspectionFindsTheImportsWhereALoadWould) {

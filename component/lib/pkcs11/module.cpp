@@ -14,9 +14,10 @@ namespace {
 constexpr auto& kLogSource = kLayerLogSource;
 constexpr std::array kRequiredExports{"C_GetFunctionList", "C_CreateObject", "C_SignUpdate"};
 
-int loadModule(const char* path, LibraryUse use, Library& library, CallSite site = {}) {
+int loadModule(const char* path, LibraryUse use, LibrarySurvey* survey, Library& library,
+               CallSite site = {}) {
     if (!path) return kP11ModuleNotLoadable;
-    library = loadLibrary(path, use);
+    library = loadLibrary(path, use, survey);
     if (library) return kOk;
     logAt(kLogError, LogTiming::kPlain, kLogSource, site, "LoadLibrary '%s' %lX", path, GetLastError());
     return kP11ModuleNotLoadable;
@@ -56,13 +57,13 @@ void clearPadding(std::span<CK_UTF8CHAR> field, CK_UTF8CHAR padding = ' ') {
 
 }  // namespace
 
-int QXXP11_MTInit(QXXP11_Module* module, const char* path) {
+int QXXP11_MTInit(QXXP11_Module* module, const char* path, LibrarySurvey* survey) {
     return mapped(__func__, [&]() -> CK_RV {
         if (!module) return kBadArgument;
         *module = {};
         const auto lock = lockModules();
         Library library;
-        QX_TRY(loadModule(path, LibraryUse::kRun, library));
+        QX_TRY(loadModule(path, LibraryUse::kRun, survey, library));
 
         CK_FUNCTION_LIST entries;
         if (const CK_RV rv = QXXP11_LoadLibraryProcessByFuncList(library.get(), entries); rv != CKR_OK) {
@@ -94,7 +95,7 @@ int QXXP11_CheckLibrary(const char* path) {
         // A thread that loaded the module meanwhile would get this image, with its imports unresolved.
         const auto lock = lockModules();
         Library library;
-        QX_TRY(loadModule(path, LibraryUse::kInspect, library));
+        QX_TRY(loadModule(path, LibraryUse::kInspect, nullptr, library));
         const auto exported = [&](const char* name) {
             return GetProcAddress(library.get(), name) != nullptr;
         };

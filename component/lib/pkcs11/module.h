@@ -11,6 +11,7 @@
 
 namespace vela {
 
+class LibrarySurvey;
 class QXXP11_FunctionTable;
 
 struct QXXP11_Module {
@@ -22,10 +23,10 @@ struct QXXP11_Module {
     std::shared_ptr<QXXP11_FunctionTable> functions;
 };
 
-/// Loads and initialises the module, which is looked for as by loadLibrary. kP11ModuleNotLoadable,
-/// kP11FunctionFailed when it gives no function list, kP11TokenNotPresent when no slot has a token.
-/// A failure leaves the record empty.
-int QXXP11_MTInit(QXXP11_Module* module, const char* path);
+/// Loads and initialises the module, which is looked for as by loadLibrary, with the survey if one is given.
+/// kP11ModuleNotLoadable, kP11FunctionFailed when it gives no function list, kP11TokenNotPresent when no slot
+/// has a token. A failure leaves the record empty.
+int QXXP11_MTInit(QXXP11_Module* module, const char* path, LibrarySurvey* survey = nullptr);
 
 /// Finalises and unloads the module, and empties the record whatever the result.
 int QXXP11_Final(QXXP11_Module* module);

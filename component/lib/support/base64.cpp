@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "support/guard.h"
 #include "support/heap.h"
 
 namespace vela {
 namespace {
+
+using namespace std::string_view_literals;
 
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr std::size_t kBytesPerLine = 48;
@@ -31,27 +34,66 @@ void appendGroups(ByteView bytes, std::string& text) {
     }
 }
 
-enum class Reading {
-    kLenient,  ///< Up to the first '=', past any character outside the alphabet.
-    kStrict,   ///< As base64DecodeStrictly says.
+/// Gathers sextets into bytes.
+class Gatherer {
+public:
+    /// Makes room for a text of `length` characters.
+    explicit Gatherer(std::size_t length) { bytes_.reserve(length / 4 * 3 + 2); }
+
+    void add(int sextet) {
+        bits_ = bits_ << 6 | static_cast<std::uint32_t>(sextet);
+        ++inGroup_;
+        // From the second sextet of a group on, each completes the byte above 2 bits for each still to come.
+        if (inGroup_ > 1) bytes_.push_back(static_cast<std::uint8_t>(bits_ >> 2 * (kGroupSize - inGroup_)));
+        inGroup_ %= kGroupSize;
+    }
+
+    /// A '=' in the place of a sextet: it ends the group and adds no byte.
+    void pad() { inGroup_ = (inGroup_ + 1) % kGroupSize; }
+
+    bool groupIsComplete() const { return inGroup_ == 0; }
+    /// Padding may only follow the second or third sextet of a group.
+    bool mayPad() const { return inGroup_ >= 2; }
+    /// The complete bytes so far.
+    ByteView bytes() const { return bytes_; }
+    SecretBytes take() { return std::move(bytes_); }
+
+private:
+    static constexpr int kGroupSize = 4;  ///< Sextets to a group of three bytes.
+
+    SecretBytes bytes_;
+    std::uint32_t bits_ = 0;
+    int inGroup_ = 0;
 };
 
 constexpr std::string_view kWhiteSpace = " \t\r\n";
+constexpr std::string_view kLineEnds = "\r\n";
+
+/// Whether the text, counted without its line ends, is whole groups of four characters.
+bool isWholeGroups(std::string_view text) {
+    const auto isLineEnd = [](char c) { return kLineEnds.find(c) != kLineEnds.npos; };
+    const auto lineEnds = static_cast<std::size_t>(std::ranges::count_if(text, isLineEnd));
+    return (text.size() - lineEnds) % 4 == 0;
+}
 
 /// Feeds the text's sextets to the gatherer; false for a text that the reading refuses.
-bool gather(std::string_view text, Reading reading, bool spaceAsPlus, Base64Gatherer& gatherer) {
-    const std::string_view data = text.substr(0, text.find('='));
+bool gather(std::string_view text, Base64Reading reading, bool spaceAsPlus, Gatherer& gatherer) {
+    using enum Base64Reading;
+    if (reading == kToolkit && !isWholeGroups(text)) return false;
+    // The toolkit's text has a length of its own, and ends at a NUL within it too.
+    const std::string_view data = text.substr(0, text.find_first_of(reading == kToolkit ? "=\0"sv : "="sv));
+    const std::string_view passedOver = reading == kStrict ? kWhiteSpace : kLineEnds;
     for (const char c : data) {
         const int value = utilBase64Value(c == ' ' && spaceAsPlus ? '+' : c);
         if (value >= 0) {
             gatherer.add(value);
-        } else if (reading == Reading::kStrict && kWhiteSpace.find(c) == kWhiteSpace.npos) {
+        } else if (reading != kLenient && passedOver.find(c) == passedOver.npos) {
             return false;
         }
     }
-    if (data.size() == text.size()) return reading == Reading::kLenient || gatherer.groupIsComplete();
+    if (!text.substr(data.size()).starts_with('=')) return reading == kLenient || gatherer.groupIsComplete();
     if (!gatherer.mayPad()) return false;
-    if (reading == Reading::kLenient) return true;
+    if (reading != kStrict) return true;
     // Each '=' stands for a sextet that the last group lacks, and only white space may follow them.
     for (const char c : text.substr(data.size())) {
         if (c == '=' && !gatherer.groupIsComplete()) {
@@ -86,10 +128,10 @@ int utilBase64Value(int character) {
     return character >= 0 && character < 256 ? kValues[character] : -1;
 }
 
-std::optional<Bytes> base64DecodeStrictly(std::string_view text) {
-    Base64Gatherer gatherer{text.size()};
-    if (!gather(text, Reading::kStrict, false, gatherer)) return std::nullopt;
-    return Bytes{gatherer.bytes().begin(), gatherer.bytes().end()};
+std::optional<SecretBytes> base64Decode(std::string_view text, Base64Reading reading) {
+    Gatherer gatherer{text.size()};
+    if (!gather(text, reading, reading == Base64Reading::kToolkit, gatherer)) return std::nullopt;
+    return gatherer.take();
 }
 
 char* utilBase64Encode(const void* bytes, int length, int wrap, int* outLength) {
@@ -106,8 +148,8 @@ std::uint8_t* utilBase64Decode(const char* text, int /*length*/, int spaceAsPlus
     return guardedOr<std::uint8_t*>(nullptr, [&]() -> std::uint8_t* {
         if (!text) return nullptr;
         const std::string_view whole = text;
-        Base64Gatherer gatherer{whole.size()};
-        if (!gather(whole, Reading::kLenient, spaceAsPlus == 1, gatherer)) return nullptr;
+        Gatherer gatherer{whole.size()};
+        if (!gather(whole, Base64Reading::kLenient, spaceAsPlus == 1, gatherer)) return nullptr;
         return reinterpret_cast<std::uint8_t*>(handOut(textOf(gatherer.bytes()), outLength));
     });
 }

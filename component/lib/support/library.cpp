@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -169,41 +168,46 @@ std::optional<std::vector<std::wstring>> namesIn(const std::wstring& folder, con
     return names;
 }
 
-struct Survey {
-    DWORD thread;
-    /// What all the names begin with, and so the pattern of each look at a folder.
-    std::wstring prefix;
-    std::vector<std::pair<std::wstring, std::optional<std::vector<std::wstring>>>> folders;
-
-    /// Whether a load of the full path would open no file; false where the survey cannot tell.
-    bool findsNothing(const std::wstring& full) {
-        const std::vector<std::wstring> names = fileNames(full);
-        if (!std::ranges::all_of(names, [&](const std::wstring& name) { return beginsWith(name, prefix); }))
-            return false;
-        const std::wstring folder = folderOf(full);
-        auto seen =
-            std::ranges::find_if(folders, [&](const auto& known) { return isSameText(known.first, folder); });
-        if (seen == folders.end()) seen = folders.insert(folders.end(), {folder, namesIn(folder, prefix)});
-        const auto& present = seen->second;
-        return present && std::ranges::none_of(names, [&](const std::wstring& name) {
-                   return std::ranges::any_of(*present,
-                                              [&](const std::wstring& one) { return isSameText(one, name); });
-               });
-    }
-};
-
-std::mutex surveyLock;
-std::optional<Survey> survey;
-
-bool surveyFindsNothing(const std::wstring& full) {
-    const std::lock_guard lock{surveyLock};
-    return survey && survey->thread == GetCurrentThreadId() && survey->findsNothing(full);
+bool isSameLetter(wchar_t one, wchar_t other) {
+    return isSameText({&one, 1}, {&other, 1});
 }
 
-DWORD loadFile(const std::wstring& path, LibraryUse use, Library& library) {
+/// The names of the files that loads of the paths open; nothing when a path is not in the ANSI code page.
+std::optional<std::vector<std::wstring>> fileNamesOf(const std::vector<std::string>& paths) {
+    std::vector<std::wstring> names;
+    for (const std::string& path : paths) {
+        const auto wide = toWideExactly(kCodePageAnsi, path);
+        if (!wide) return std::nullopt;
+        std::ranges::move(fileNames(asWide(wide->c_str())), std::back_inserter(names));
+    }
+    return names;
+}
+
+/// What the names begin with, up to a wildcard of the first.
+std::wstring commonBeginning(const std::vector<std::wstring>& names) {
+    std::wstring_view common = names.front();
+    common = common.substr(0, common.find_first_of(L"*?<>\""));
+    for (const std::wstring& name : names) {
+        const auto end = std::ranges::mismatch(common, name, isSameLetter).in1;
+        common = common.substr(0, end - common.begin());
+    }
+    return std::wstring{common};
+}
+
+/// The pattern of a survey's looks at folders; empty where the names have no beginning in common, or where
+/// the looks would not pay: each would be for one file, which costs more than the one load that it spares.
+std::wstring surveyPattern(const std::vector<std::string>& paths) {
+    const auto names = fileNamesOf(paths);
+    if (!names || std::ranges::all_of(
+                      *names, [&](const std::wstring& name) { return isSameText(name, names->front()); }))
+        return {};
+    return commonBeginning(*names);
+}
+
+DWORD loadFile(const std::wstring& path, LibraryUse use, LibrarySurvey* survey, Library& library) {
     const std::wstring full =
         ask([&](wchar_t* out, DWORD size) { return GetFullPathNameW(path.c_str(), size, out, nullptr); });
-    if (!full.empty() && surveyFindsNothing(full)) return ERROR_MOD_NOT_FOUND;
+    if (survey && !full.empty() && survey->findsNothing(full)) return ERROR_MOD_NOT_FOUND;
     library.reset(LoadLibraryExW(full.c_str(), nullptr,
                                  use == LibraryUse::kRun ? kSafeImports : DONT_RESOLVE_DLL_REFERENCES));
     std::vector<std::wstring> seen;
@@ -212,15 +216,15 @@ DWORD loadFile(const std::wstring& path, LibraryUse use, Library& library) {
     return library ? ERROR_SUCCESS : GetLastError();
 }
 
-DWORD search(const char* path, LibraryUse use, Library& library) {
+DWORD search(const char* path, LibraryUse use, LibrarySurvey* survey, Library& library) {
     const auto wide = toWideExactly(kCodePageAnsi, textOf(path));
     if (!wide || wide->empty()) return ERROR_INVALID_NAME;
     const std::wstring name = asWide(wide->c_str());
-    if (isAnchored(name)) return loadFile(name, use, library);
+    if (isAnchored(name)) return loadFile(name, use, survey, library);
 
     for (const std::wstring& folder : searchFolders()) {
         // PATH may hold folders of the other architecture; Windows passes over those too.
-        const DWORD error = loadFile(folder + L'\\' + name, use, library);
+        const DWORD error = loadFile(folder + L'\\' + name, use, survey, library);
         if (error == ERROR_SUCCESS || error == ERROR_DLL_INIT_FAILED) return error;
     }
     return ERROR_MOD_NOT_FOUND;
@@ -228,41 +232,28 @@ DWORD search(const char* path, LibraryUse use, Library& library) {
 
 }  // namespace
 
-Library loadLibrary(const char* path, LibraryUse use) {
+Library loadLibrary(const char* path, LibraryUse use, LibrarySurvey* survey) {
     Library library;
-    SetLastError(search(path, use, library));
+    SetLastError(search(path, use, survey, library));
     return library;
 }
 
-LibrarySurvey::LibrarySurvey(const std::vector<std::string>& paths) {
-    std::vector<std::wstring> names;
-    for (const std::string& path : paths) {
-        const auto wide = toWideExactly(kCodePageAnsi, path);
-        if (!wide) return;
-        std::ranges::move(fileNames(asWide(wide->c_str())), std::back_inserter(names));
-    }
-    // Each folder would be looked at for one name only, which costs more than the one load that it spares.
-    if (std::ranges::all_of(names, [&](const std::wstring& name) { return isSameText(name, names.front()); }))
-        return;
-    std::wstring prefix = names.front().substr(0, names.front().find_first_of(L"*?<>\""));
-    for (const std::wstring& name : names) {
-        std::size_t common = 0;
-        while (common < std::min(prefix.size(), name.size()) &&
-               isSameText(std::wstring_view{prefix}.substr(common, 1),
-                          std::wstring_view{name}.substr(common, 1)))
-            ++common;
-        prefix.resize(common);
-    }
-    const std::lock_guard lock{surveyLock};
-    if (prefix.empty() || survey) return;
-    survey = Survey{GetCurrentThreadId(), std::move(prefix), {}};
-    inForce_ = true;
-}
+LibrarySurvey::LibrarySurvey(const std::vector<std::string>& paths) : prefix_(surveyPattern(paths)) {}
 
-LibrarySurvey::~LibrarySurvey() {
-    if (!inForce_) return;
-    const std::lock_guard lock{surveyLock};
-    survey.reset();
+bool LibrarySurvey::findsNothing(const std::wstring& full) {
+    if (prefix_.empty()) return false;
+    const std::vector<std::wstring> names = fileNames(full);
+    if (!std::ranges::all_of(names, [&](const std::wstring& name) { return beginsWith(name, prefix_); }))
+        return false;
+    const std::wstring folder = folderOf(full);
+    auto seen =
+        std::ranges::find_if(folders_, [&](const Folder& known) { return isSameText(known.path, folder); });
+    if (seen == folders_.end()) seen = folders_.insert(folders_.end(), {folder, namesIn(folder, prefix_)});
+    const auto& present = seen->names;
+    return present && std::ranges::none_of(names, [&](const std::wstring& name) {
+               return std::ranges::any_of(*present,
+                                          [&](const std::wstring& one) { return isSameText(one, name); });
+           });
 }
 
 Library loadSystemLibrary(const char* name) {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -21,27 +22,38 @@ enum class LibraryUse {
     kInspect,
 };
 
-/// Loads a DLL by its full path, or by a name that is looked for in the application's folder, the system's
-/// folders and the full paths on PATH. The text is in the ANSI code page. The DLL's imports come from its own
-/// folder, the application's or the system folder. NULL on failure, with the reason in GetLastError.
-Library loadLibrary(const char* path, LibraryUse use = LibraryUse::kRun);
-
-/// While one lives, the loads of the thread that made it tell that a DLL of one of these paths lies in none
-/// of the folders that they search without trying to load it: each folder is looked at once for all the
-/// names, which costs more than one load that finds nothing but less than one for each of several names.
-/// Nothing else changes, except that a file put in a folder after that look is found only once the survey has
-/// ended. One survey at a time is in force in the process; another, one whose names have no beginning in
-/// common, or one whose paths all name the same file, does nothing.
+/// What one look at each folder tells of the files that loads of some DLL paths open. Whoever makes it gives
+/// it to those loads (see loadLibrary), which pass over a file that it finds absent without trying to load
+/// it, and ends it with them. A folder is looked at, for all the names at once, when a load first asks about
+/// a file in it: the look costs more than one load that finds nothing but less than one for each of several
+/// names, and a file put in the folder after it goes unseen by the loads that are given this survey. A survey
+/// of names that have no beginning in common, or of paths that all name one file, looks at no folder and
+/// tells nothing.
 class LibrarySurvey {
 public:
     explicit LibrarySurvey(const std::vector<std::string>& paths);
-    ~LibrarySurvey();
-    LibrarySurvey(const LibrarySurvey&) = delete;
-    LibrarySurvey& operator=(const LibrarySurvey&) = delete;
+
+    /// Whether a load of the full path would open no file; false where the survey cannot tell.
+    bool findsNothing(const std::wstring& full);
 
 private:
-    bool inForce_ = false;
+    /// A folder that has been looked at, with its names that begin with the prefix; nothing where the system
+    /// could not tell them.
+    struct Folder {
+        std::wstring path;
+        std::optional<std::vector<std::wstring>> names;
+    };
+
+    /// What all the names begin with, and so the pattern of each look at a folder; empty when there is none.
+    std::wstring prefix_;
+    std::vector<Folder> folders_;
 };
+
+/// Loads a DLL by its full path, or by a name that is looked for in the application's folder, the system's
+/// folders and the full paths on PATH. The text is in the ANSI code page. The DLL's imports come from its own
+/// folder, the application's or the system folder. With a survey, the files that it finds absent are not
+/// tried. NULL on failure, with the reason in GetLastError.
+Library loadLibrary(const char* path, LibraryUse use = LibraryUse::kRun, LibrarySurvey* survey = nullptr);
 
 /// Loads a DLL of Windows itself, from the system folder only.
 Library loadSystemLibrary(const char* name);

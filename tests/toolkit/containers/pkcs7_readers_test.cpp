@@ -72,6 +72,7 @@ TEST(Pkcs7Readers, RefuseOtherTypesAndMessagesWithoutABody) {
         OwnedBlob content;
         Block<char> name;
         EXPECT_EQ(QXXCrypt_PKCS7AddSignerCertificate(message.get(), certificate("rsa").get()), kOk);
+        EXPECT_EQ(QXXCrypt_PKCS7AddSignerCertificate(message.get(), message.get()), kWrongHandleType);
         EXPECT_EQ(QXXCrypt_PKCS7GetSignerInfoCount(message.get(), &count), kOk);
         EXPECT_EQ(count, -1);
         EXPECT_EQ(QXXCrypt_PKCS7GetSignerInfo(message.get(), 0, outPtr(handle)), kNoSignerInfo);

@@ -152,6 +152,9 @@ TEST(Compose, MakesADetachedSignatureOfASignerInfo) {
     HandlePtr info;
     require(QXXCrypt_PKCS7GetSignerInfo(decode(kHandlePkcs7, opensslSign("rsa")).get(), 0, outPtr(info)));
     HandlePtr composed;
+    EXPECT_EQ(
+        QXXCrypt_ComposeSignature(certificate("rsa").get(), certificate("rsa").get(), 0, outPtr(composed)),
+        kWrongHandleType);
     ASSERT_EQ(QXXCrypt_ComposeSignature(certificate("rsa").get(), info.get(), 0, outPtr(composed)), kOk);
     info.reset();
     EXPECT_EQ(opensslVerify(derOf(composed), kContent), kContent);

@@ -29,6 +29,7 @@ TEST(Pem, DecodesArmourOrBareBase64Strictly) {
         {"QUJD\0!!!"s, kOk, "ABC"},
         {"QQ", kBadBase64},
         {"QUJD=", kBadBase64},
+        {"QQ=\r\n", kBadBase64},
         {"QUJD====", kBadBase64},
         {"====", kBadBase64},
         {"QU\0D"s, kBadBase64},

@@ -53,10 +53,8 @@ int QXXCrypt_CodeSignHash(const QXXCryptHandle* hCert, const QXXCryptHandle* hKe
                           const QXXCryptHandle* hStore, const void* hash, int length, int /*reserved*/,
                           const char* /*programName*/, const char* /*moreInfoUrl*/, int /*hashId*/,
                           QXXCryptHandle** out) {
-    return guarded([&] {
-        X509_STORE* store = nullptr;
+    return withObject<X509_STORE>(hStore, "hStore", [&](X509_STORE* store) {
         Signer signer;
-        QX_TRY(unwrap(hStore, "hStore", store));
         QX_TRY(unwrapSigner(hCert, hKey, signer));
         if (!isRange(hash, length) || !out) return kBadArgument;
         QXXCrypt_Init();

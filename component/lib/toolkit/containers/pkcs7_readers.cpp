@@ -1,6 +1,5 @@
 #include "toolkit/containers/pkcs7_readers.h"
 
-#include "support/guard.h"
 #include "toolkit/containers/pkcs7.h"
 #include "toolkit/core/asn1_values.h"
 #include "toolkit/core/memory.h"
@@ -101,13 +100,10 @@ int QXXCrypt_PKCS7GetCertChain(const QXXCryptHandle* hCerts, QXXCryptHandle** ou
 }
 
 int QXXCrypt_PKCS7AddSignerCertificate(QXXCryptHandle* hSignature, const QXXCryptHandle* hCert) {
-    return guarded([&] {
-        PKCS7* message = nullptr;
-        X509* cert = nullptr;
-        QX_TRY(unwrap(hSignature, "hSignature", message));
-        QX_TRY(unwrap(hCert, "hCert", cert));
-        return !holdsCertificates(message) || PKCS7_add_certificate(message, cert) ? kOk : kOutOfMemory;
-    });
+    return withObjects<PKCS7, X509>(
+        hSignature, "hSignature", hCert, "hCert", [&](PKCS7* message, X509* cert) {
+            return !holdsCertificates(message) || PKCS7_add_certificate(message, cert) ? kOk : kOutOfMemory;
+        });
 }
 
 }  // namespace vela

@@ -50,21 +50,18 @@ int QXXCrypt_Sign(const QXXCryptHandle* hCert, const QXXCryptHandle* hKey, const
 
 int QXXCrypt_ComposeSignature(const QXXCryptHandle* hCert, const QXXCryptHandle* hSignerInfo,
                               int /*reserved*/, QXXCryptHandle** out) {
-    return guarded([&] {
-        X509* cert = nullptr;
-        PKCS7_SIGNER_INFO* info = nullptr;
-        QX_TRY(unwrap(hCert, "hCert", cert));
-        QX_TRY(unwrap(hSignerInfo, "hDigest", info));
-        if (!out) return kBadArgument;
+    return withObjects<X509, PKCS7_SIGNER_INFO>(
+        hCert, "hCert", hSignerInfo, "hDigest", [&](X509* cert, PKCS7_SIGNER_INFO* info) {
+            if (!out) return kBadArgument;
 
-        SignerInfoPtr copy = copyOf(info);
-        if (!copy) return kMalformedData;
-        Pkcs7Ptr message = newSignedData(true);
-        if (!PKCS7_add_certificate(message.get(), cert) || !PKCS7_add_signer(message.get(), copy.get()))
-            return kCallFailed;
-        std::ignore = copy.release();
-        return wrap(std::move(message), out);
-    });
+            SignerInfoPtr copy = copyOf(info);
+            if (!copy) return kMalformedData;
+            Pkcs7Ptr message = newSignedData(true);
+            if (!PKCS7_add_certificate(message.get(), cert) || !PKCS7_add_signer(message.get(), copy.get()))
+                return kCallFailed;
+            std::ignore = copy.release();
+            return wrap(std::move(message), out);
+        });
 }
 
 int qxxCrypt_GeneratePKCS7WithHandle(const void* signature, int signatureLength, const QXXCryptHandle* hCert,

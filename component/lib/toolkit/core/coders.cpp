@@ -33,27 +33,11 @@ int encodeBase64(const void* bytes, int length, Base64Layout layout, QXXCryptBlo
     return writeBlob(out, bytesOf(base64Encode(bytesOf(bytes, length), layout)));
 }
 
-bool isLineEnd(char c) {
-    return c == '\r' || c == '\n';
-}
-
 }  // namespace
 
 int decodeBase64(std::string_view text, QXXCryptBlob& out) {
-    const std::size_t characters = text.size() - std::ranges::count_if(text, isLineEnd);
-    if (characters % 4 != 0) return kBadBase64;
-
-    const std::size_t end = std::min({text.find('='), text.find('\0'), text.size()});
-    Base64Gatherer gatherer{end};
-    for (const char c : text.substr(0, end)) {
-        if (isLineEnd(c)) continue;
-        const int value = utilBase64Value(c == ' ' ? '+' : c);
-        if (value < 0) return kBadBase64;
-        gatherer.add(value);
-    }
-    const bool padded = text.substr(end).starts_with('=');
-    if (padded ? !gatherer.mayPad() : !gatherer.groupIsComplete()) return kBadBase64;
-    return writeBlob(out, gatherer.bytes());
+    const auto bytes = base64Decode(text, Base64Reading::kToolkit);
+    return bytes ? writeBlob(out, *bytes) : kBadBase64;
 }
 
 int qxxCrypt_Base64Decode(const char* text, int length, std::uint8_t** data, int* size) {

@@ -111,6 +111,20 @@ int withObject(const QXXCryptHandle* handle, const char* name, Body body, CallSi
     });
 }
 
+/// The same on two handles, checked in this order: returns `body(first, second)`.
+template <class T, class U, class Body>
+int withObjects(const QXXCryptHandle* first, const char* firstName, const QXXCryptHandle* second,
+                const char* secondName, Body body, CallSite site = {}) {
+    return withObject<T>(
+        first, firstName,
+        [&](T* one) {
+            U* other = nullptr;
+            QX_TRY(unwrap(second, secondName, other, site));
+            return body(one, other);
+        },
+        site);
+}
+
 /// Moves the object into a new handle; on failure it is freed.
 template <class T, class Free>
 int wrap(std::unique_ptr<T, Free> object, QXXCryptHandle** out) {

@@ -128,6 +128,29 @@ private:
     SecretBytes output_;
 };
 
+/// One of the four raw operations with an RSA key: the step of RsaOperation, and the code that its failure
+/// gives. A failed encryption or signature passes on a token's own code; a failed decryption or recovery
+/// gives its code alone.
+struct RsaRawOperation {
+    bool (RsaOperation::*step)(ByteView);
+    int failure;
+    bool tellsTokenCode;
+};
+
+constexpr RsaRawOperation kRsaEncrypt{&RsaOperation::encrypt, kEncryptionFailed, true};
+constexpr RsaRawOperation kRsaRecover{&RsaOperation::recover, kDecryptionFailed, false};
+constexpr RsaRawOperation kRsaSign{&RsaOperation::sign, kEncryptionFailed, true};
+constexpr RsaRawOperation kRsaDecrypt{&RsaOperation::decrypt, kDecryptionFailed, false};
+
+/// The operation's output in the blob; kUnusableKey for a key that is not RSA.
+int runWithRsaKey(const RsaRawOperation& raw, const EVP_PKEY* key, int flags, ByteView input,
+                  QXXCryptBlob& blob) {
+    if (!rsaOf(key)) return kUnusableKey;
+    RsaOperation operation{key, flags};
+    if ((operation.*raw.step)(input)) return writeBlob(blob, operation.output());
+    return raw.tellsTokenCode ? operation.failure(raw.failure) : raw.failure;
+}
+
 int signWithEcKey(const EVP_PKEY* key, ByteView digest, QXXCryptBlob& out) {
     const KeyOperation operation{key};
     EC_KEY* ecKey = ecKeyOf(key);
@@ -196,10 +219,7 @@ int QXXCrypt_PublicEncrypt(const QXXCryptHandle* hPubKey, const void* data, int 
                            QXXCryptBlob* out) {
     return keyOperation(hPubKey, "hPubKey", kHandlePublicKey, data, length, out,
                         [&](const EVP_PKEY* key, ByteView input, QXXCryptBlob& blob) {
-                            if (!rsaOf(key)) return kUnusableKey;
-                            RsaOperation operation{key, flags};
-                            if (!operation.encrypt(input)) return operation.failure(kEncryptionFailed);
-                            return writeBlob(blob, operation.output());
+                            return runWithRsaKey(kRsaEncrypt, key, flags, input, blob);
                         });
 }
 
@@ -210,10 +230,7 @@ int QXXCrypt_PublicDecrypt(const QXXCryptHandle* hPubKey, const void* data, int 
                             if (EC_KEY* ecKey = ecKeyOf(key)) {
                                 return verifyWithEcKey(ecKey, input, bytesOf(blob.data, blob.length));
                             }
-                            if (!rsaOf(key)) return kUnusableKey;
-                            RsaOperation operation{key, flags};
-                            if (!operation.recover(input)) return kDecryptionFailed;
-                            return writeBlob(blob, operation.output());
+                            return runWithRsaKey(kRsaRecover, key, flags, input, blob);
                         });
 }
 
@@ -222,10 +239,7 @@ int QXXCrypt_PrivateEncrypt(const QXXCryptHandle* hPriKey, const void* data, int
     return keyOperation(hPriKey, "hPriKey", kHandlePrivateKey, data, length, out,
                         [&](const EVP_PKEY* key, ByteView input, QXXCryptBlob& blob) {
                             if (ecKeyOf(key)) return signWithEcKey(key, input, blob);
-                            if (!rsaOf(key)) return kUnusableKey;
-                            RsaOperation operation{key, flags};
-                            if (!operation.sign(input)) return operation.failure(kEncryptionFailed);
-                            return writeBlob(blob, operation.output());
+                            return runWithRsaKey(kRsaSign, key, flags, input, blob);
                         });
 }
 
@@ -233,10 +247,7 @@ int QXXCrypt_PrivateDecrypt(const QXXCryptHandle* hPriKey, const void* data, int
                             QXXCryptBlob* out) {
     return keyOperation(hPriKey, "hPriKey", kHandlePrivateKey, data, length, out,
                         [&](const EVP_PKEY* key, ByteView input, QXXCryptBlob& blob) {
-                            if (!rsaOf(key)) return kUnusableKey;
-                            RsaOperation operation{key, flags};
-                            if (!operation.decrypt(input)) return kDecryptionFailed;
-                            return writeBlob(blob, operation.output());
+                            return runWithRsaKey(kRsaDecrypt, key, flags, input, blob);
                         });
 }
 

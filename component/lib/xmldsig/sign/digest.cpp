@@ -90,7 +90,8 @@ int dsigCheckReferenceData(const DsigReference& reference, const DsigSignatureCo
 }
 
 Bytes decodedValue(std::string_view base64) {
-    return base64DecodeStrictly(base64).value_or(Bytes{});
+    const auto bytes = base64Decode(base64, Base64Reading::kStrict);
+    return bytes ? Bytes{bytes->begin(), bytes->end()} : Bytes{};
 }
 
 int compareDigest(const DsigReference& reference, const DsigSignatureContext& context,
