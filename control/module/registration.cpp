@@ -74,10 +74,10 @@ HRESULT fileAsNeutral(const TLIBATTR& library, const std::wstring& path) {
     return S_OK;
 }
 
-/// Under the neutral language. The system's removal reads the library that a key names to find its
-/// interfaces, and fails, leaving all, where that file is gone; so a key of the library's own language, where
-/// an earlier version filed it naming a file that may be gone, is first filed over as neutral, as registering
-/// does, and this DLL's library is read in its place.
+/// Under the neutral language, by the system's call, which reads the library that the key names to find the
+/// interfaces to remove, and fails and leaves all where that file is gone. So the key of the library's own
+/// language, which an earlier version wrote and whose file may be gone, is first filed over as neutral, as
+/// registering does, and this DLL's library is read.
 HRESULT unregisterTypeLibrary(const TLIBATTR& library, const std::wstring& path) {
     if (exists(libraryKey(library, library.lcid))) RETURN_IF_FAILED(fileAsNeutral(library, path));
     if (!exists(libraryKey(library, LANG_NEUTRAL))) return S_OK;
