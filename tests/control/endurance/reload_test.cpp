@@ -136,17 +136,21 @@ TEST(Reload, TwoThreadsThatBuildOneStaticAtOnceLeaveTheProcessAsItWas) {
     const std::wstring path = rig::widen(VELA_RACE_MODULE_DLL);
     int failures = 0;
     const auto cycle = [&] {
-        const Library racing{LoadLibraryW(path.c_str())};
-        const auto builtOnce = findExport<int (*)()>(racing.get(), "builtOnce");
-        if (!builtOnce) {
-            ++failures;
-            return;
+        {
+            const Library racing{LoadLibraryW(path.c_str())};
+            const auto builtOnce = findExport<int (*)()>(racing.get(), "builtOnce");
+            if (!builtOnce) {
+                ++failures;
+                return;
+            }
+            int built = 0;
+            std::thread other{[&] { built = builtOnce(); }};
+            failures += builtOnce() != 1;
+            other.join();
+            failures += built != 1;
         }
-        int built = 0;
-        std::thread other{[&] { built = builtOnce(); }};
-        failures += builtOnce() != 1;
-        other.join();
-        failures += built != 1;
+        // Only a fresh load builds the static again.
+        failures += GetModuleHandleW(path.c_str()) != nullptr;
     };
     for (int warmUp = 0; warmUp < 3; ++warmUp) cycle();
     const Footprint before = footprint();
