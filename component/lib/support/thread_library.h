@@ -24,7 +24,7 @@
     VELA_CALL(free, velaThreadFree)                                                                       \
     /* The name that a thread is given. */                                                                \
     VELA_CALL(strdup, velaThreadStrdup)                                                                   \
-    /* The event of each thread's record and of each mutex. */                                            \
+    /* The event of each thread's record, and of each mutex once a thread has waited for it. */           \
     VELA_IMPORT(CreateEventA, velaThreadCreateEventA)                                                     \
     /* The two semaphores of each condition variable, and each semaphore. */                              \
     VELA_IMPORT(CreateSemaphoreA, velaThreadCreateSemaphoreA)                                             \
