@@ -36,7 +36,11 @@ set(vela_guarded_calls
     OpenWaitableTimerW CreateThread CreateRemoteThread CreateRemoteThreadEx _beginthread _beginthreadex
     OpenThread OpenProcess CreateFileA CreateFileW CreateFile2 CreateFileMappingA CreateFileMappingW
     CreateIoCompletionPort CreateTimerQueue CreateTimerQueueTimer RegisterWaitForSingleObject
-    NtCreateEvent NtCreateMutant NtCreateSemaphore NtDuplicateObject NtOpenThread NtOpenProcess)
+    NtCreateEvent NtCreateMutant NtCreateSemaphore NtDuplicateObject NtOpenThread NtOpenProcess
+    # Locks, each of which keeps a block on the process heap until it is deleted.
+    InitializeCriticalSection InitializeCriticalSectionAndSpinCount InitializeCriticalSectionEx
+    DeleteCriticalSection RtlInitializeCriticalSection RtlInitializeCriticalSectionAndSpinCount
+    RtlInitializeCriticalSectionEx RtlDeleteCriticalSection)
 
 # The undefined symbols of an archive, as "member symbol" items.
 function(vela_undefined_symbols nm archive out)
@@ -65,7 +69,15 @@ function(vela_copy_thread_library stock copy objcopy nm pointerBytes calls)
         set(c _)
     endif()
     vela_undefined_symbols(${nm} ${stock} stockCalls)
+    # The entries of the list alone: its definition, up to the first line that does not go on, without comments.
     file(READ ${calls} contract)
+    string(FIND "${contract}" "#define VELA_THREAD_LIBRARY_CALLS(" start)
+    if(start EQUAL -1)
+        message(FATAL_ERROR "${calls} holds no list of the calls that it takes over.")
+    endif()
+    string(SUBSTRING "${contract}" ${start} -1 contract)
+    string(REGEX MATCH "^([^\n]*\\\\\n)*[^\n]*" contract "${contract}")
+    string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" "" contract "${contract}")
     string(REGEX MATCHALL "VELA_(CALL|IMPORT)\\([A-Za-z0-9_]+, [A-Za-z0-9_]+\\)" listed "${contract}")
     set(renames)
     foreach(entry ${listed})

@@ -60,6 +60,8 @@ bool exists(const std::wstring& key) {
 
 /// Files the library, which the system registers under its own language only, as language-neutral, where
 /// clients of every language find it. The key of its own language goes, as an earlier version also left it.
+/// The library itself stays marked Traditional Chinese in the IDL, as that mark is what tells Windows to read
+/// its Big5 help strings as Big5 on a system of any code page; the keys only say where clients look for it.
 HRESULT fileAsNeutral(const TLIBATTR& library, const std::wstring& path) {
     const std::wstring neutral = libraryKey(library, LANG_NEUTRAL);
     const auto size = static_cast<DWORD>(std::span(path.c_str(), path.size() + 1).size_bytes());
@@ -72,16 +74,15 @@ HRESULT fileAsNeutral(const TLIBATTR& library, const std::wstring& path) {
     return S_OK;
 }
 
-/// Under the neutral language, and under the library's own, where an earlier version filed it.
-HRESULT unregisterTypeLibrary(const TLIBATTR& library) {
-    HRESULT result = S_OK;
-    for (const LCID locale : {LCID{LANG_NEUTRAL}, library.lcid})
-        if (exists(libraryKey(library, locale))) {
-            const HRESULT removed = UnRegisterTypeLib(library.guid, library.wMajorVerNum,
-                                                      library.wMinorVerNum, locale, library.syskind);
-            if (SUCCEEDED(result)) result = removed;
-        }
-    return result;
+/// Under the neutral language, by the system's call, which reads the library that the key names to find the
+/// interfaces to remove, and fails and leaves all where that file is gone. So the key of the library's own
+/// language, which an earlier version wrote and whose file may be gone, is first filed over as neutral, as
+/// registering does, and this DLL's library is read.
+HRESULT unregisterTypeLibrary(const TLIBATTR& library, const std::wstring& path) {
+    if (exists(libraryKey(library, library.lcid))) RETURN_IF_FAILED(fileAsNeutral(library, path));
+    if (!exists(libraryKey(library, LANG_NEUTRAL))) return S_OK;
+    return UnRegisterTypeLib(library.guid, library.wMajorVerNum, library.wMinorVerNum, LANG_NEUTRAL,
+                             library.syskind);
 }
 
 /// Runs `use` on the library in this DLL and its attributes.
@@ -110,7 +111,7 @@ HRESULT registerServer() {
 HRESULT unregisterServer() {
     return withLibrary([](ITypeLib*, const TLIBATTR& attributes) {
         RETURN_IF_FAILED(runScripts(Registrar::kRemove));
-        return unregisterTypeLibrary(attributes);
+        return unregisterTypeLibrary(attributes, modulePath(thisModule()));
     });
 }
 

@@ -8,8 +8,8 @@ namespace vela {
 /// Files the type library as language-neutral, where clients of every language find it.
 HRESULT registerServer();
 
-/// Also removes the type library's key of its own language, which an earlier version wrote. Also succeeds
-/// when the control is not registered.
+/// Also removes the type library's key of its own language, which an earlier version wrote, even where the
+/// file that it names is gone. Also succeeds when the control is not registered.
 HRESULT unregisterServer();
 
 }  // namespace vela

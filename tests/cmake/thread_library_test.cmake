@@ -35,9 +35,14 @@ function(make_stock name source)
     execute_process(COMMAND touch -d 2000-01-01 ${stock} COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
+# Makes the copy by the list in CALLS, or in the file given after the result.
 function(make_copy result)
+    set(calls ${CALLS})
+    if(ARGC GREATER 1)
+        set(calls ${ARGV1})
+    endif()
     execute_process(COMMAND ${CMAKE_COMMAND} -DSTOCK=${stock} -DCOPY=${copy} -DOBJCOPY=${objcopy} -DNM=${nm}
-                            -DPOINTER_BYTES=${POINTER_BYTES} -DCALLS=${CALLS} -P ${RECIPE}
+                            -DPOINTER_BYTES=${POINTER_BYTES} -DCALLS=${calls} -P ${RECIPE}
                     RESULT_VARIABLE status ERROR_VARIABLE said)
     set(${result} ${status} PARENT_SCOPE)
     set(said "${said}" PARENT_SCOPE)
@@ -78,7 +83,9 @@ set(cases
     "GetProcessHeap|SYSTEM void* GetProcessHeap(void)% void* f(void) { return GetProcessHeap()% }|__imp_${c}GetProcessHeap@0"
     "_aligned_malloc|void* _aligned_malloc(size_t, size_t)% void* f(void) { return _aligned_malloc(8, 8)% }|${c}_aligned_malloc"
     "imported_free|IMPORTED void free(void*)% void f(void* p) { free(p)% }|__imp_${c}free"
-    "CreateMutexA|SYSTEM void* CreateMutexA(void*, int, const char*)% void* f(void) { return CreateMutexA(0, 0, 0)% }|__imp_${c}CreateMutexA@12")
+    "CreateMutexA|SYSTEM void* CreateMutexA(void*, int, const char*)% void* f(void) { return CreateMutexA(0, 0, 0)% }|__imp_${c}CreateMutexA@12"
+    "InitializeCriticalSectionAndSpinCount|SYSTEM int InitializeCriticalSectionAndSpinCount(void*, unsigned long)% int f(void* l) { return InitializeCriticalSectionAndSpinCount(l, 1)% }|__imp_${c}InitializeCriticalSectionAndSpinCount@8"
+    "InitializeCriticalSectionEx|SYSTEM int InitializeCriticalSectionEx(void*, unsigned long, unsigned long)% int f(void* l) { return InitializeCriticalSectionEx(l, 0, 0)% }|__imp_${c}InitializeCriticalSectionEx@12")
 foreach(case ${cases})
     string(REPLACE "|" ";" case "${case}")
     list(GET case 0 name)
@@ -92,5 +99,24 @@ foreach(case ${cases})
     string(REGEX REPLACE "[ \n]+" " " said "${said}")
     if(status EQUAL 0 OR NOT said MATCHES "${name}\\.o calls ${symbol} " OR EXISTS ${copy})
         fail("A stock library whose ${name}.o calls ${symbol} was not refused as it should be: ${said}")
+    endif()
+endforeach()
+
+# The list is read from its own definition, without comments: an entry named in a comment, before the list or
+# within it, takes over nothing.
+file(READ ${CALLS} contract)
+string(REPLACE "#define VELA_THREAD_LIBRARY_CALLS(VELA_CALL, VELA_IMPORT)"
+               "// VELA_IMPORT(HeapAlloc, velaThreadHeapAlloc)\n#define VELA_THREAD_LIBRARY_CALLS(VELA_CALL, VELA_IMPORT)"
+               contract "${contract}")
+string(REPLACE "    VELA_CALL(malloc, velaThreadMalloc)"
+               "    /* VELA_IMPORT(GetProcessHeap, velaThreadGetProcessHeap) */ VELA_CALL(malloc, velaThreadMalloc)"
+               contract "${contract}")
+file(WRITE ${FOLDER}/commented.h "${contract}")
+foreach(call HeapAlloc GetProcessHeap)
+    make_stock(${call} "${prototypes}\nSYSTEM void* ${call}()% void* f(void) { return ${call}()% }")
+    make_copy(status ${FOLDER}/commented.h)
+    string(REGEX REPLACE "[ \n]+" " " said "${said}")
+    if(status EQUAL 0 OR NOT said MATCHES "${call}\\.o calls __imp_${c}${call}" OR EXISTS ${copy})
+        fail("A comment that names ${call} in the list was read as an entry: ${said}")
     endif()
 endforeach()

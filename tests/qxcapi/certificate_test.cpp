@@ -120,13 +120,15 @@ TEST_F(Certificate, ANameThatCannotBeReadIsNeverAnEmptyText) {
     std::string forged = issue("-subj /CN=Replaced/O=Org -outform DER");
     const std::string utf8 = "\x0C\x08Replaced";
     forged.replace(forged.rfind(utf8), utf8.size(), std::string{"\x1C\x08\0\0\x73\x8B\0\0\x5C\x0F", 10});
-    const std::string text = openssl("base64 -in " + file("universal.der", forged));
+    const std::string universal = file("universal.der", forged);
+    const std::string text = openssl("base64 -in " + universal);
+    ASSERT_EQ(openssl("x509 -inform DER -noout -subject -nameopt utf8,sep_comma_plus -in " + universal),
+              "subject=CN=王小,O=Org\n");
 
-    // A CryptoAPI that decodes the name reads both; one that cannot, neither.
-    const std::wstring organisation = nameBy(QXXCAPI_CertTextGetSubjectCNU, text, kSubjectOrganization);
-    ASSERT_THAT(organisation, testing::AnyOf(L"Org", L"5001"));
-    EXPECT_EQ(nameBy(QXXCAPI_CertTextGetSubject, text, 0),
-              organisation == L"Org" ? L"CN=王小\r\nO=Org" : L"5001");
+    // Wine's CryptoAPI, on either platform, cannot decode that name, so neither of its attributes can be
+    // read.
+    EXPECT_EQ(nameBy(QXXCAPI_CertTextGetSubjectCNU, text, kSubjectOrganization), L"5001");
+    EXPECT_EQ(nameBy(QXXCAPI_CertTextGetSubject, text, 0), L"5001");
     EXPECT_EQ(nameBy(QXXCAPI_CertTextGetIssuer, text, 0), L"CN=Replaced\r\nO=Org");
     EXPECT_EQ(nameBy(QXXCAPI_CertTextGetSubject, issue("-subj /"), 0), L"");
 }

@@ -40,54 +40,58 @@ HANDLE heapOfTheThreadLibrary() {
     return heap;
 }
 
-/// The handles that the library holds, in a block of its heap.
-constinit SRWLOCK heldLock = SRWLOCK_INIT;
-HANDLE* held = nullptr;
-std::size_t heldCount = 0;
-std::size_t heldRoom = 0;
-
-class HeldLock {
-public:
-    HeldLock() { AcquireSRWLockExclusive(&heldLock); }
-    ~HeldLock() { ReleaseSRWLockExclusive(&heldLock); }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
+/// What the library holds of one kind, in a block of its heap. Both lists share one lock.
+struct Notes {
+    void** items = nullptr;
+    std::size_t count = 0;
+    std::size_t room = 0;
 };
 
-bool roomForOneMore() {
-    if (heldCount < heldRoom) return true;
-    const std::size_t room = heldRoom ? 2 * heldRoom : 16;
-    void* grown = velaThreadRealloc(held, room * sizeof(HANDLE));
-    if (!grown) return false;
-    held = static_cast<HANDLE*>(grown);
-    heldRoom = room;
+constinit SRWLOCK notesLock = SRWLOCK_INIT;
+/// The handles that the library has opened and not closed.
+constinit Notes heldHandles;
+/// The locks that it has made and not deleted.
+constinit Notes heldLocks;
+
+class NotesLock {
+public:
+    NotesLock() { AcquireSRWLockExclusive(&notesLock); }
+    ~NotesLock() { ReleaseSRWLockExclusive(&notesLock); }
+    NotesLock(const NotesLock&) = delete;
+    NotesLock& operator=(const NotesLock&) = delete;
+};
+
+/// Whether the item could be noted, for which the list may need to grow.
+bool note(Notes& notes, void* item) {
+    const NotesLock lock;
+    if (notes.count == notes.room) {
+        const std::size_t room = notes.room ? 2 * notes.room : 16;
+        void* grown = velaThreadRealloc(notes.items, room * sizeof(void*));
+        if (!grown) return false;
+        notes.items = static_cast<void**>(grown);
+        notes.room = room;
+    }
+    notes.items[notes.count++] = item;
     return true;
+}
+
+void forget(Notes& notes, void* item) {
+    const NotesLock lock;
+    for (std::size_t i = 0; i < notes.count; ++i) {
+        if (notes.items[i] == item) {
+            notes.items[i] = notes.items[--notes.count];
+            return;
+        }
+    }
 }
 
 /// The handle that the library has just opened, noted. When there is no room for the note, the handle is
 /// closed and the call fails as for want of memory.
 HANDLE noted(HANDLE handle) {
-    if (!handle) return handle;
-    {
-        const HeldLock lock;
-        if (roomForOneMore()) {
-            held[heldCount++] = handle;
-            return handle;
-        }
-    }
+    if (!handle || note(heldHandles, handle)) return handle;
     CloseHandle(handle);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
-}
-
-void forget(HANDLE handle) {
-    const HeldLock lock;
-    for (std::size_t i = 0; i < heldCount; ++i) {
-        if (held[i] == handle) {
-            held[i] = held[--heldCount];
-            return;
-        }
-    }
 }
 
 bool isThisProcess(HANDLE process) {
@@ -106,7 +110,7 @@ HANDLE WINAPI notedCreateSemaphoreA(SECURITY_ATTRIBUTES* security, LONG initialC
 
 BOOL WINAPI notedDuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, HANDLE* target,
                                  DWORD access, BOOL inherit, DWORD options) {
-    if ((options & DUPLICATE_CLOSE_SOURCE) && isThisProcess(sourceProcess)) forget(source);
+    if ((options & DUPLICATE_CLOSE_SOURCE) && isThisProcess(sourceProcess)) forget(heldHandles, source);
     if (!DuplicateHandle(sourceProcess, source, targetProcess, target, access, inherit, options))
         return FALSE;
     return !isThisProcess(targetProcess) || noted(*target);
@@ -116,6 +120,21 @@ HANDLE WINAPI notedOpenProcess(DWORD access, BOOL inherit, DWORD process) {
     return noted(OpenProcess(access, inherit, process));
 }
 
+/// The system keeps a block of each lock on the process heap until the lock is deleted. Where there is no
+/// room for the note, the lock is made without that block.
+void WINAPI notedInitializeCriticalSection(CRITICAL_SECTION* lock) {
+    if (note(heldLocks, lock)) {
+        InitializeCriticalSection(lock);
+    } else {
+        InitializeCriticalSectionEx(lock, 0, CRITICAL_SECTION_NO_DEBUG_INFO);
+    }
+}
+
+void WINAPI forgottenDeleteCriticalSection(CRITICAL_SECTION* lock) {
+    forget(heldLocks, lock);
+    DeleteCriticalSection(lock);
+}
+
 std::uintptr_t notedBeginThreadEx(void* security, unsigned stackSize, _beginthreadex_proc_type start,
                                   void* argument, unsigned flags, unsigned* thread) {
     const auto made = _beginthreadex(security, stackSize, start, argument, flags, thread);
@@ -123,7 +142,7 @@ std::uintptr_t notedBeginThreadEx(void* security, unsigned stackSize, _beginthre
 }
 
 BOOL WINAPI forgottenCloseHandle(HANDLE handle) {
-    forget(handle);
+    forget(heldHandles, handle);
     return CloseHandle(handle);
 }
 
@@ -166,10 +185,15 @@ decltype(&DuplicateHandle) const velaThreadDuplicateHandle = notedDuplicateHandl
 decltype(&OpenProcess) const velaThreadOpenProcess = notedOpenProcess;
 decltype(&_beginthreadex) const velaThreadBeginThreadEx = notedBeginThreadEx;
 decltype(&CloseHandle) const velaThreadCloseHandle = forgottenCloseHandle;
+decltype(&InitializeCriticalSection) const velaThreadInitializeCriticalSection =
+    notedInitializeCriticalSection;
+decltype(&DeleteCriticalSection) const velaThreadDeleteCriticalSection = forgottenDeleteCriticalSection;
 
 void vela::releaseThreadLibrary() {
-    for (std::size_t i = 0; i < heldCount; ++i) CloseHandle(held[i]);
-    held = nullptr;
-    heldCount = heldRoom = 0;
+    for (std::size_t i = 0; i < heldLocks.count; ++i)
+        DeleteCriticalSection(static_cast<CRITICAL_SECTION*>(heldLocks.items[i]));
+    for (std::size_t i = 0; i < heldHandles.count; ++i) CloseHandle(heldHandles.items[i]);
+    heldLocks = {};
+    heldHandles = {};
     if (const HANDLE heap = threadLibraryHeap.exchange(nullptr)) HeapDestroy(heap);
 }

@@ -1,23 +1,34 @@
+// The DLL hears nothing of the threads of the host that end while it stays loaded, so what a call keeps for
+// its own thread, such as OpenSSL's state of that thread, must go with the control that made the call.
+
 #include <thread>
 
 #include "control/endurance/footprint.h"
 #include "control/methods/helpers.h"
+
 namespace vela::test {
 namespace {
-TEST(Ended, ThreadsThatEndWhileLoaded) {
+
+TEST(Ended, ThreadsThatEndWhileTheDllStaysLeaveNothing) {
     stopCachingStrings();
     rig::Workstation pc;
     const Library held{LoadLibraryW(rig::controlPath().c_str())};
-    const auto once = [] {
-        std::thread{[] {
+    const std::string cert = rig::readFile(pki("rsa-enc.pem"));
+    int failures = 0;
+    const auto once = [&] {
+        std::thread{[&] {
             rig::Page page;
-            page.code("VELA_EncryptByCert", rig::readFile(pki("rsa-enc.pem")), "text", 2);
+            failures += page.code("VELA_EncryptByCert", cert, "text", 2) != 0;
         }}.join();
     };
-    for (int i = 0; i < 3; ++i) once();
+    for (int warmUp = 0; warmUp < 3; ++warmUp) once();
     const Footprint before = footprint();
     for (int i = 0; i < 50; ++i) once();
-    printGrowth("50 threads that ended while the DLL stayed", before, footprint());
+    const Footprint after = footprint();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(after, before);
+    printGrowth("50 threads that ended while the DLL stayed", before, after);
 }
+
 }  // namespace
 }  // namespace vela::test

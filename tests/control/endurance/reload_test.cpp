@@ -130,5 +130,38 @@ TEST(Reload, AThreadThatCalledInAndOutlivesEachUnloadKeepsNothingOfIt) {
     expectCyclesLeaveNothing(pc, failures, repeats(200, 1000), cycle, " with a worker");
 }
 
+// Two threads of the host build one static of a DLL at once, so that one waits on the runtime's guard, whose
+// locks the thread library makes at that first wait.
+TEST(Reload, TwoThreadsThatBuildOneStaticAtOnceLeaveTheProcessAsItWas) {
+    const std::wstring path = rig::widen(VELA_RACE_MODULE_DLL);
+    int failures = 0;
+    const auto cycle = [&] {
+        {
+            const Library racing{LoadLibraryW(path.c_str())};
+            const auto builtOnce = findExport<int (*)()>(racing.get(), "builtOnce");
+            if (!builtOnce) {
+                ++failures;
+                return;
+            }
+            int built = 0;
+            std::thread other{[&] { built = builtOnce(); }};
+            failures += builtOnce() != 1;
+            other.join();
+            failures += built != 1;
+        }
+        // Only a fresh load builds the static again.
+        failures += GetModuleHandleW(path.c_str()) != nullptr;
+    };
+    for (int warmUp = 0; warmUp < 3; ++warmUp) cycle();
+    const Footprint before = footprint();
+    const int cycles = repeats(20, 100);
+    for (int i = 0; i < cycles; ++i) cycle();
+    const Footprint after = footprint();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(after, before);
+    printGrowth((std::to_string(cycles) + " cycles of two threads that build one static").c_str(), before,
+                after);
+}
+
 }  // namespace
 }  // namespace vela::test

@@ -83,9 +83,14 @@ TEST_F(OutputFile, ReplacesALongerFileAndKeepsItPrivate) {
 
 TEST_F(OutputFile, AFailureLeavesTheOldFileAndNoOther) {
     rig::writeFile(path, "old");
-    const Owned<void, CloseHandle> inUse{
-        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)};
-    EXPECT_EQ(write(path), 5903);
+    // Another program reads it and lets no one write it, or writes it itself while letting others write too.
+    const std::pair<DWORD, DWORD> holders[] = {{GENERIC_READ, FILE_SHARE_READ},
+                                               {GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE}};
+    for (const auto& [access, sharing] : holders) {
+        const Owned<void, CloseHandle> inUse{
+            CreateFileA(path.c_str(), access, sharing, nullptr, OPEN_EXISTING, 0, nullptr)};
+        EXPECT_EQ(write(path), 5903) << access;
+    }
     for (const std::string& unusable : {dir / "absent/out", dir.path(), ""s})
         EXPECT_EQ(write(unusable), 5903) << unusable;
     EXPECT_EQ(rig::readFile(path), "old");

@@ -128,31 +128,38 @@ TEST(Regsvr32, FilesTheTypeLibraryForEveryLanguage) {
 }
 
 TEST(Regsvr32, RemovesWhatAnEarlierVersionFiled) {
-    // The library was filed under the neutral language, then under Traditional Chinese.
+    // The library was filed under the neutral language, then under Traditional Chinese; the file that an
+    // earlier version filed there may since have gone.
     const std::vector<std::wstring> layouts[] = {{L"0"}, {L"404"}, {L"0", L"404"}};
+    const std::wstring gone = L"C:\\absent\\YQXQXVELACryptDRU.dll";
     for (const bool registeredAgain : {false, true})
-        for (const auto& languages : layouts) {
-            const std::wstring version = kLibrary + L"\\1.0";
-            write(version, L"YQXQXVELACryptDRU 1.0 Type Library");
-            write(version + L"\\FLAGS", L"0");
-            write(version + L"\\HELPDIR", L"C:\\");
-            for (const auto& language : languages)
-                write(version + L'\\' + language + L'\\' + kPlatform, rig::controlPath());
-            write(kInterface, L"IVELACryptDRU");
-            write(kInterface + L"\\TypeLib", kLibraryId);
-            write(kInterface + L"\\TypeLib", L"1.0", L"Version");
-            std::string layout = registeredAgain ? "registered again over" : "over";
-            for (const auto& language : languages) layout += ' ' + rig::narrow(language);
+        for (const auto& languages : layouts)
+            for (const std::wstring& earlierFile : {rig::controlPath(), gone}) {
+                const std::wstring version = kLibrary + L"\\1.0";
+                write(version, L"YQXQXVELACryptDRU 1.0 Type Library");
+                write(version + L"\\FLAGS", L"0");
+                write(version + L"\\HELPDIR", L"C:\\");
+                for (const auto& language : languages)
+                    write(version + L'\\' + language + L'\\' + kPlatform,
+                          language == L"404" ? earlierFile : rig::controlPath());
+                write(kInterface, L"IVELACryptDRU");
+                write(kInterface + L"\\TypeLib", kLibraryId);
+                write(kInterface + L"\\TypeLib", L"1.0", L"Version");
+                std::string layout = registeredAgain ? "registered again over" : "over";
+                for (const auto& language : languages) layout += ' ' + rig::narrow(language);
+                if (earlierFile == gone) layout += ", whose 404 names a file that is gone";
 
-            if (registeredAgain) {
-                ASSERT_EQ(rig::regsvr32(L""), 0);
-                EXPECT_TRUE(entry(version + L"\\0\\" + kPlatform)) << layout;
-                EXPECT_FALSE(entry(version + L"\\404")) << layout;
+                if (registeredAgain) {
+                    ASSERT_EQ(rig::regsvr32(L""), 0) << layout;
+                    EXPECT_TRUE(entry(version + L"\\0\\" + kPlatform)) << layout;
+                    EXPECT_FALSE(entry(version + L"\\404")) << layout;
+                }
+                EXPECT_EQ(rig::regsvr32(L"/u"), 0) << layout;
+                EXPECT_FALSE(entry(kLibrary)) << layout;
+                EXPECT_FALSE(entry(kInterface)) << layout;
+                RegDeleteTreeW(HKEY_CLASSES_ROOT, kLibrary.c_str());
+                RegDeleteTreeW(HKEY_CLASSES_ROOT, kInterface.c_str());
             }
-            ASSERT_EQ(rig::regsvr32(L"/u"), 0);
-            EXPECT_FALSE(entry(kLibrary)) << layout;
-            EXPECT_FALSE(entry(kInterface)) << layout;
-        }
 }
 
 TEST(Regsvr32, LeavesTheLibraryOfTheOtherPlatform) {
