@@ -1,0 +1,123 @@
+#include "xmldsig/template_grammar.h"
+
+#include <algorithm>
+
+namespace vela::xmltest {
+namespace {
+
+constexpr int kMany = 1000;
+
+const ContentModel kGrammar[] = {
+    // element, parts, others, takesId, takesText, inAnyOrder, requiredAttribute
+    {"Signature",
+     {{"SignedInfo", 1, 1}, {"SignatureValue", 1, 1}, {"KeyInfo", 0, 1}, {"Object", 0, kMany}},
+     Others::kNone,
+     true,
+     false,
+     false},
+    {"SignedInfo",
+     {{"CanonicalizationMethod", 1, 1}, {"SignatureMethod", 1, 1}, {"Reference", 1, kMany}},
+     Others::kNone,
+     true,
+     false,
+     false},
+    {"CanonicalizationMethod", {}, Others::kAny, false, true, false, "Algorithm"},
+    {"SignatureMethod",
+     {{"HMACOutputLength", 0, 1}},
+     Others::kOtherNamespaces,
+     false,
+     true,
+     false,
+     "Algorithm"},
+    {"Reference",
+     {{"Transforms", 0, 1}, {"DigestMethod", 1, 1}, {"DigestValue", 1, 1}},
+     Others::kNone,
+     true,
+     false,
+     false},
+    {"Transforms", {{"Transform", 1, kMany}}, Others::kNone, false, false, false},
+    {"Transform", {{"XPath", 0, kMany}}, Others::kOtherNamespaces, false, true, false, "Algorithm"},
+    {"DigestMethod", {}, Others::kOtherNamespaces, false, true, false, "Algorithm"},
+    {"DigestValue", {}, Others::kNone, false, true, false},
+    {"SignatureValue", {}, Others::kNone, true, true, false},
+    {"KeyInfo",
+     {{"KeyName", 0, kMany},
+      {"KeyValue", 0, kMany},
+      {"RetrievalMethod", 0, kMany},
+      {"X509Data", 0, kMany},
+      {"PGPData", 0, kMany},
+      {"SPKIData", 0, kMany},
+      {"MgmtData", 0, kMany}},
+     Others::kOtherNamespaces,
+     true,
+     true,
+     true},
+    {"Object", {}, Others::kAny, true, true, false},
+    {"Manifest", {{"Reference", 1, kMany}}, Others::kNone, true, false, false},
+    {"SignatureProperties", {{"SignatureProperty", 1, kMany}}, Others::kNone, true, false, false},
+    {"SignatureProperty", {}, Others::kOtherNamespaces, true, true, false, "Target"},
+};
+
+const ContentModel* modelOf(std::string_view element) {
+    const auto found = std::ranges::find(kGrammar, element, &ContentModel::element);
+    return found == std::end(kGrammar) ? nullptr : found;
+}
+
+}  // namespace
+
+std::span<const ContentModel> contentModels() {
+    return kGrammar;
+}
+
+Node dsigElement(const std::string& local) {
+    Node made;
+    made.local = local;
+    return made;
+}
+
+Node markup(Node::Kind kind, const std::string& text) {
+    Node made;
+    made.kind = kind;
+    made.markup = text;
+    return made;
+}
+
+Fit fitOf(const Node& node) {
+    const ContentModel* model = modelOf(node.local);
+    // What no reader takes apart.
+    if (!model) return kFits;
+    Fit fit = node.otherPrefix ? kMayBeRefused : kFits;
+    if (!model->requiredAttribute.empty() &&
+        node.attributes.find(" " + std::string{model->requiredAttribute} + "=") == std::string::npos)
+        fit = kBreaks;
+    if (!node.id.empty() && !model->takesId) fit = std::max(fit, kMayBeRefused);
+    std::vector<int> counts(model->parts.size());
+    std::size_t next = 0;
+    for (const Node& child : node.children) {
+        if (child.kind == Node::kForeign && model->others == Others::kNone) fit = kBreaks;
+        if (child.kind == Node::kText && !model->takesText) fit = std::max(fit, kMayBeRefused);
+        if (child.kind != Node::kElement) continue;
+        const auto part = std::ranges::find(model->parts, child.local, &Part::name);
+        if (part == model->parts.end()) {
+            if (model->others != Others::kAny) fit = kBreaks;
+            // No reader takes apart what a CanonicalizationMethod holds, as Canonical XML has no parameters.
+            const Fit inner = fitOf(child);
+            fit = std::max(fit,
+                           node.local == "CanonicalizationMethod" ? std::min(inner, kMayBeRefused) : inner);
+            continue;
+        }
+        const auto at = static_cast<std::size_t>(part - model->parts.begin());
+        if (!model->inAnyOrder && at < next) fit = kBreaks;
+        next = std::max(next, at);
+        ++counts[at];
+        // Every signing flow writes a KeyInfo of its own over the template's content.
+        const Fit inner = fitOf(child);
+        fit = std::max(fit, child.local == "KeyInfo" ? std::min(inner, kMayBeRefused) : inner);
+    }
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        if (counts[i] < model->parts[i].fewest || counts[i] > model->parts[i].most) fit = kBreaks;
+    }
+    return fit;
+}
+
+}  // namespace vela::xmltest
