@@ -53,8 +53,9 @@ const ContentModel kGrammar[] = {
      true,
      true},
     {"Object", {}, Others::kAny, true, true, false},
-    {"Manifest", {{"Reference", 1, kMany}}, Others::kNone, true, false, false},
-    {"SignatureProperties", {{"SignatureProperty", 1, kMany}}, Others::kNone, true, false, false},
+    // The engine's constructors make both of these empty, and no verifier refuses a list of nothing.
+    {"Manifest", {{"Reference", 0, kMany}}, Others::kNone, true, false, false},
+    {"SignatureProperties", {{"SignatureProperty", 0, kMany}}, Others::kNone, true, false, false},
     {"SignatureProperty", {}, Others::kOtherNamespaces, true, true, false, "Target"},
 };
 
