@@ -90,6 +90,24 @@ bool follows(const xmlNode* element, const ElementModel& model, GrammarStage sta
     return true;
 }
 
+/// The attributes that the readers take unqualified, where another verifier takes the first of the name in
+/// any namespace.
+constexpr std::string_view kReadAttributes[] = {"URI", "Type", "Algorithm", "Target"};
+
+/// Whether an element of the namespace within this one holds such an attribute in a namespace, which the
+/// readers and another verifier would read each their own way.
+bool holdsQualifiedReadAttribute(const xmlNode* top) {
+    for (const xmlNode* node = top; node; node = nextNode(node, top)) {
+        if (!isElement(node) || namespaceOf(node) != kDsigNamespace) continue;
+        for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
+            if (attribute->ns &&
+                std::ranges::find(kReadAttributes, textOf(attribute->name)) != std::end(kReadAttributes))
+                return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 const ElementModel* modelOf(const xmlNode* element) {
@@ -102,7 +120,7 @@ const ElementModel* modelOf(const xmlNode* element) {
 
 bool followsGrammar(const xmlNode* element, GrammarStage stage) {
     const ElementModel* model = modelOf(element);
-    return !model || follows(element, *model, stage);
+    return !model || (follows(element, *model, stage) && !holdsQualifiedReadAttribute(element));
 }
 
 }  // namespace vela

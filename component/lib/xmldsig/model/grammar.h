@@ -109,7 +109,8 @@ inline constexpr std::span<const ElementModel> kGrammar = grammar::kElements;
 const ElementModel* modelOf(const xmlNode* element);
 
 /// Whether the element holds what its model allows, and so on down through every element of the namespace
-/// that it holds and the table models. An element without a model passes.
+/// that it holds and the table models; and that no element of the namespace within it holds a URI, Type,
+/// Algorithm or Target attribute in a namespace. An element without a model passes.
 bool followsGrammar(const xmlNode* element, GrammarStage stage = GrammarStage::kComplete);
 
 }  // namespace vela

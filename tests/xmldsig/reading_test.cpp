@@ -1,0 +1,101 @@
+// What another verifier would read otherwise than the engine's readers is refused on every way that reads a
+// Signature, and so is what it could not read at all; xmlsec1 judges both sides.
+#include "xmldsig/helpers.h"
+
+namespace vela::xmltest {
+namespace {
+
+const std::string kBody = "<part Id=\"p\">pay 1000</part><part Id=\"q\">pay 9000</part>";
+const std::string kForeignSpace = " xmlns:f=\"urn:f\"";
+
+std::string document(const std::string& signature) {
+    return "<doc>" + kBody + signature + "</doc>";
+}
+
+/// The template over #p, with `from` written as `to`.
+std::string bent(const std::string& from, const std::string& to, const std::string& tail = "") {
+    return replaced(document(signature(reference("#p", {kC14n}), tail)), from, to);
+}
+
+std::string qualifiedFirst(const std::string& element, const std::string& attribute,
+                           const std::string& other) {
+    return "<ds:" + element + kForeignSpace + " f:" + attribute + "=\"" + other + "\" " + attribute + "=";
+}
+
+struct Case {
+    std::string name;
+    std::string text;
+    int code;
+    bool writesKeyInfo = true;
+};
+
+std::vector<Case> cases() {
+    const std::string sha1 = kDsig + "sha1";
+    const std::string properties =
+        "<ds:Object><ds:SignatureProperties><ds:SignatureProperty Target=\"#S\">at noon"
+        "</ds:SignatureProperty></ds:SignatureProperties></ds:Object>";
+    return {
+        // xmlsec1 takes the first attribute of the name in any namespace.
+        {"QualifiedUriFirst", bent("<ds:Reference URI=", qualifiedFirst("Reference", "URI", "#q")), 5080},
+        {"QualifiedUriLast", bent("URI=\"#p\"", "URI=\"#p\"" + kForeignSpace + " f:URI=\"#q\""), 5080},
+        {"QualifiedUriAlone",
+         bent("<ds:Reference URI=\"#p\"", "<ds:Reference" + kForeignSpace + " f:URI=\"#q\""), 5080},
+        {"QualifiedType",
+         bent("URI=\"#p\"", "URI=\"#p\"" + kForeignSpace + " f:Type=\"" + kDsig + "Object\""), 5080},
+        {"QualifiedDigestMethod",
+         bent("<ds:DigestMethod Algorithm=", qualifiedFirst("DigestMethod", "Algorithm", sha1)), 5080},
+        // A comment that only the other method keeps tells them apart.
+        {"QualifiedCanonicalizationMethod",
+         replaced(bent("<ds:CanonicalizationMethod Algorithm=",
+                       qualifiedFirst("CanonicalizationMethod", "Algorithm", kWithComments)),
+                  "<ds:SignedInfo>", "<ds:SignedInfo><!-- c -->"),
+         5080},
+        {"QualifiedSignatureMethod",
+         bent("<ds:SignatureMethod Algorithm=",
+              qualifiedFirst("SignatureMethod", "Algorithm", kDsig + "rsa-sha1")),
+         5080},
+        {"QualifiedTransform",
+         replaced(replaced(bent("<ds:Transform Algorithm=",
+                                qualifiedFirst("Transform", "Algorithm", kWithComments)),
+                           "#p", "#xpointer(id('p'))"),
+                  "pay 1000", "pay <!-- c -->1000"),
+         5080},
+        {"QualifiedTarget",
+         bent("<ds:SignatureProperty Target=", qualifiedFirst("SignatureProperty", "Target", "#T"),
+              properties),
+         5080},
+        {"QualifiedInTheKeyInfo",
+         bent("<ds:SignatureValue/>", "<ds:SignatureValue/><ds:KeyInfo><ds:RetrievalMethod" + kForeignSpace +
+                                          " f:URI=\"#q\"/></ds:KeyInfo>"),
+         5080},
+    };
+}
+
+int parsedAndVerified(const std::string& text) {
+    return verify(replaced(text, "<ds:DigestValue/>", "<ds:DigestValue>AA==</ds:DigestValue>"));
+}
+
+TEST(Reading, WhatAnotherVerifierReadsOtherwiseIsRefusedOnEveryWay) {
+    const rig::TempDir folder;
+    for (const Case& each : cases()) {
+        SCOPED_TRACE(each.name + ("\n" + each.text));
+        const SignOptions options{.directory = folder.path(), .writesKeyInfo = each.writesKeyInfo};
+        const std::pair<const char*, std::function<int()>> ways[] = {
+            {"sign", [&] { return sign(each.text, options).code; }},
+            {"digestPhase", [&] { return digestPhase(each.text, options).code; }},
+            {"signPhase", [&] { return signPhase(each.text, options).code; }},
+            {"outsideSignerPhase", [&] { return outsideSignerPhase(each.text, options).code; }},
+            {"parsedAndVerified", [&] { return parsedAndVerified(each.text); }},
+        };
+        for (const auto& [way, run] : ways) {
+            EXPECT_EQ(run(), each.code) << way;
+            EXPECT_THAT(calls().signedData, testing::IsEmpty()) << way;
+        }
+        // What xmlsec1 signs of it verifies, which needs that both read the same, or is refused alike.
+        if (const auto theirs = xmlsecSignedIfItCan(each.text, folder))
+            EXPECT_THAT(verify(*theirs), testing::AnyOf(kOk, each.code)) << *theirs;
+    }
+}
+
+}  // namespace
+}  // namespace vela::xmltest
