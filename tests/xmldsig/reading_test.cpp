@@ -97,5 +97,34 @@ TEST(Reading, WhatAnotherVerifierReadsOtherwiseIsRefusedOnEveryWay) {
     }
 }
 
+// A Manifest is digested when the Object's handle holds it. Given as the Object's content, it would be signed
+// with its DigestValue empty.
+TEST(Reading, AManifestInTheContentOfAnObjectIsRefused) {
+    const std::string text = document(signature(reference("#p")));
+    const std::string manifest =
+        "<ds:Manifest xmlns:ds=\"" + kDsig + "\">" + reference("#q") + "</ds:Manifest>";
+    const DsigPtr inContent =
+        make(XmlDsig_NewObject, "o", nullptr, nullptr, manifest.c_str(), 0, nullptr, 0, nullptr);
+    const DsigPtr source = sourceOf(text);
+    DsigPtr context;
+    calls() = {};
+    EXPECT_EQ(XmlDsig_SignTemplate("S", load(text).get(), 0, nullptr, signerKeyInfo().get(), 1,
+                                   One{inContent}, 1, One{source}, &kCrypto, outPtr(context)),
+              5080);
+    const DsigPtr whole = make(XmlDsig_NewReference, nullptr, kDsigUntyped, "#p", kDsigSha256, 0, nullptr);
+    EXPECT_EQ(XmlDsig_CreateSignature("S", kDsigC14n, kDsigRsaSha256, 1, One{whole}, signerKeyInfo().get(), 1,
+                                      One{inContent}, 1, One{source}, &kCrypto, outPtr(context)),
+              5080);
+    EXPECT_THAT(calls().signedData, testing::IsEmpty());
+
+    const DsigPtr listed = make(XmlDsig_NewReference, nullptr, kDsigUntyped, "#q", kDsigSha256, 0, nullptr);
+    const DsigPtr asHandle = make(XmlDsig_NewObject, "o", nullptr, nullptr, nullptr, 0, nullptr, 1,
+                                  One{make(XmlDsig_NewManifest, nullptr, 1, One{listed})});
+    const std::string xml = outputOf(make(XmlDsig_SignTemplate, "S", load(text).get(), 0, nullptr,
+                                          signerKeyInfo().get(), 1, One{asHandle}, 1, One{source}, &kCrypto));
+    EXPECT_TRUE(xmlsecAccepts(xml));
+    EXPECT_FALSE(xmlsecAccepts(replaced(xml, "pay 9000", "pay 9001")));
+}
+
 }  // namespace
 }  // namespace vela::xmltest

@@ -52,6 +52,8 @@ int XmlDsig_GetSignatureProperties(const DsigHandle* handle, const char** id, in
                                    DsigHandleArray* properties);
 
 /// Here and below, the unnamed arguments are reserved: ignored, or only cleared.
+/// `content` is parsed in when it is XML. A Manifest in it is refused where the Object is written
+/// (kXmlError), as only the Manifests of the handles are digested.
 int XmlDsig_NewObject(const char* id, const char*, const char*, const char* content, int propertiesCount,
                       DsigHandleArray properties, int manifestCount, DsigHandleArray manifests,
                       DsigHandle** out);

@@ -83,6 +83,8 @@ int buildProperties(const DsigSignatureProperties& properties, xmlNode* element,
 int buildObject(const DsigObject& object, xmlNode* element, const DsigSite& site) {
     QX_TRY(setAttribute(element, "Id", object.id));
     QX_TRY(setContent(*site.document, element, object.content));
+    // Only the Manifests of the handle are digested; one that the content holds would be signed empty.
+    if (site.part(element, "Manifest")) return kXmlError;
     for (const auto& manifest : object.manifests) {
         xmlNode* child = appendPart(site, element, "Manifest");
         QX_TRY(setAttribute(child, "Id", manifest->id));
