@@ -31,6 +31,9 @@ struct Case {
 
 std::vector<Case> cases() {
     const std::string sha1 = kDsig + "sha1";
+    const std::string keyInfo =
+        "<ds:KeyInfo><ds:X509Data><ds:X509Certificate>!!!</ds:X509Certificate>"
+        "</ds:X509Data></ds:KeyInfo>";
     const std::string properties =
         "<ds:Object><ds:SignatureProperties><ds:SignatureProperty Target=\"#S\">at noon"
         "</ds:SignatureProperty></ds:SignatureProperties></ds:Object>";
@@ -68,6 +71,17 @@ std::vector<Case> cases() {
          bent("<ds:SignatureValue/>", "<ds:SignatureValue/><ds:KeyInfo><ds:RetrievalMethod" + kForeignSpace +
                                           " f:URI=\"#q\"/></ds:KeyInfo>"),
          5080},
+        // A verifier decodes what a KeyInfo that the signer leaves as it is holds.
+        {"CertificateNotBase64", bent("<ds:SignatureValue/>", "<ds:SignatureValue/>" + keyInfo), 5080, false},
+        {"SkiNotBase64",
+         bent("<ds:SignatureValue/>",
+              "<ds:SignatureValue/>" + replaced(keyInfo, "X509Certificate", "X509SKI")),
+         5080, false},
+        {"CrlPaddedTwice",
+         bent("<ds:SignatureValue/>",
+              "<ds:SignatureValue/>" +
+                  replaced(replaced(keyInfo, "X509Certificate", "X509CRL"), "!!!", "AA==AA==")),
+         5080, false},
     };
 }
 
@@ -124,6 +138,21 @@ TEST(Reading, AManifestInTheContentOfAnObjectIsRefused) {
                                           signerKeyInfo().get(), 1, One{asHandle}, 1, One{source}, &kCrypto));
     EXPECT_TRUE(xmlsecAccepts(xml));
     EXPECT_FALSE(xmlsecAccepts(replaced(xml, "pay 9000", "pay 9001")));
+}
+
+// The engine's own writer holds the values that a KeyInfo handle gives to the same rule.
+TEST(Reading, AKeyInfoOfTheSignerThatIsNotBase64IsNotWritten) {
+    const std::string text = document(signature(reference("#p")));
+    const DsigPtr item = make(XmlDsig_NewX509Item, kDsigX509Certificate, "!!!");
+    const DsigPtr data = make(XmlDsig_NewX509Data, 0, nullptr, 1, One{item});
+    const DsigPtr keyInfo = make(XmlDsig_NewKeyInfo, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 1,
+                                 One{data}, nullptr, nullptr, nullptr);
+    DsigPtr context;
+    calls() = {};
+    EXPECT_EQ(XmlDsig_SignTemplate("S", load(text).get(), 0, nullptr, keyInfo.get(), 0, nullptr, 1,
+                                   One{sourceOf(text)}, &kCrypto, outPtr(context)),
+              5080);
+    EXPECT_THAT(calls().signedData, testing::IsEmpty());
 }
 
 }  // namespace
