@@ -82,6 +82,10 @@ std::vector<Case> cases() {
               "<ds:SignatureValue/>" +
                   replaced(replaced(keyInfo, "X509Certificate", "X509CRL"), "!!!", "AA==AA==")),
          5080, false},
+        // Fragments that name an element by an Id that no verifier can resolve.
+        {"FragmentWithABlank", replaced(bent("#p", "#a b"), "Id=\"p\"", "Id=\"a b\""), 5050},
+        {"FragmentWithAQuote", replaced(bent("#p", "#a'b"), "Id=\"p\"", "Id=\"a'b\""), 5050},
+        {"PointerWithABlank", replaced(bent("#p", "#xpointer(id('a b'))"), "Id=\"p\"", "Id=\"a b\""), 5050},
     };
 }
 
