@@ -164,14 +164,6 @@ void checkSigned(const std::optional<std::string>& output, const std::optional<s
     if (!found.isAmbiguous && hasEmptyUri(found)) check(hashed.contains(withoutSignatures(*xml.tree)));
 }
 
-/// Such a text is signed without its DOCTYPE, and is for verifiers that can fetch the rest of that.
-bool needsExternalDeclarations(std::string_view text) {
-    const QuietLibxml quiet;
-    ParsedXml xml;
-    parseXml(toUtf8(declaredCodePage(text), text).value(), xml);
-    return xml.needsExternalDeclarations;
-}
-
 bool loads(const std::string& text) {
     const QuietLibxml quiet;
     DocumentPtr document;
@@ -293,9 +285,10 @@ void exercise(std::string_view input) {
     check(readsAsDeclared(input));
     const std::string xml{fromDeclaration(input)};
     const auto content = contentOf(xml.c_str());
-    // A text can load and yet have no canonical form as a whole, for a namespace name that verifiers read
-    // each their own way. It is signed where no Reference sees that name, and its content stays unknown.
-    if (!content && !loads(xml)) return check(needsExternalDeclarations(*output));
+    // What is signed loads as it stands, as a verifier loads it. It can load and yet have no canonical form as
+    // a whole, for a namespace name that verifiers read each their own way. It is signed where no Reference
+    // sees that name, and its content stays unknown.
+    if (!content) return check(loads(xml));
     checkSigned(output, content);
     if (const auto digested = run(digestFirst, input)) checkSigned(run(signAfterwards, *digested), content);
 }

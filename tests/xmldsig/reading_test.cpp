@@ -86,6 +86,9 @@ std::vector<Case> cases() {
         {"FragmentWithABlank", replaced(bent("#p", "#a b"), "Id=\"p\"", "Id=\"a b\""), 5050},
         {"FragmentWithAQuote", replaced(bent("#p", "#a'b"), "Id=\"p\"", "Id=\"a'b\""), 5050},
         {"PointerWithABlank", replaced(bent("#p", "#xpointer(id('a b'))"), "Id=\"p\"", "Id=\"a b\""), 5050},
+        // What the verifier's parser refuses.
+        {"ExternalParameterEntity",
+         "<!DOCTYPE doc [<!ENTITY % e SYSTEM \"e.dtd\">%e;]>" + document(signature(reference("#p"))), 5080},
     };
 }
 

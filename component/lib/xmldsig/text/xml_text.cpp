@@ -58,12 +58,12 @@ std::string headOf(std::basic_string_view<Unit> text) {
     return head;
 }
 
-/// Whether a prolog's DOCTYPE makes no difference to a parser that reads it: it is well-formed, and declares
-/// no attributes, not through an entity either. What lies in other files is taken on trust.
+/// Whether a prolog's DOCTYPE makes no difference to a parser that reads it: it loads, and declares no
+/// attributes, not through an entity either. An external subset is taken on trust.
 bool canGoUnseen(const std::string& prolog) {
     const QuietLibxml quiet;
     ParsedXml xml;
-    if (parseXml(prolog + "<a/>", xml) != kOk) return xml.needsExternalDeclarations;
+    if (parseXml(prolog + "<a/>", xml) != kOk) return false;
     return !xml.tree->intSubset || !xml.tree->intSubset->attributes;
 }
 
