@@ -176,6 +176,12 @@ private:
         defaults_ = dice_.oneIn(2);
         commentFirst_ = dice_.oneIn(4);
         dtdIds_ = dice_.oneIn(2);
+        // No parser here reads it, the verifier's neither, and so signing refuses it too.
+        externalEntity_ = dice_.oneIn(12);
+        if (externalEntity_) {
+            note("an external parameter entity");
+            mustRefuseWith(kXmlError);
+        }
         note("DOCTYPE");
         if (defaults_) note("attribute defaults");
     }
@@ -187,6 +193,7 @@ private:
             subset +=
                 "<!ATTLIST part rate CDATA \"5%\" list NMTOKENS #IMPLIED>\n<!ATTLIST em lang CDATA \"zh\">";
         if (dtdIds_) subset += "<!ATTLIST item ref ID #IMPLIED>\n";
+        if (externalEntity_) subset += "<!ENTITY % more SYSTEM \"more.dtd\">%more;\n";
         return "<!DOCTYPE " + rootName + " [\n" + subset + "]>\n";
     }
 
@@ -293,16 +300,26 @@ private:
         return out;
     }
 
-    /// A new Id, or now and then one that an element has already.
-    std::string freshOrTaken() {
+    static bool isName(const std::string& id) { return id.find_first_of(" '") == id.npos; }
+
+    /// A new Id, or now and then one that an element has already. For the rules that need not take an XML
+    /// name, now and then one that is none.
+    std::string freshOrTaken(bool takesAnyValue) {
         if (!ids_.empty() && dice_.oneIn(25)) {
             const std::string taken = ids_[dice_.below(ids_.size())];
-            doubled_.push_back(taken);
-            note("an Id of two elements");
-            return taken;
+            if (takesAnyValue || isName(taken)) {
+                doubled_.push_back(taken);
+                note("an Id of two elements");
+                return taken;
+            }
         }
-        ids_.push_back("i" + std::to_string(ids_.size() + 1));
-        return ids_.back();
+        std::string fresh = "i" + std::to_string(ids_.size() + 1);
+        if (takesAnyValue && dice_.oneIn(30)) {
+            fresh += dice_.anyOf({" x", "'x"});
+            note("an Id that is no XML name");
+        }
+        ids_.push_back(fresh);
+        return fresh;
     }
 
     std::unique_ptr<Element> element(Element* parent, int depth, bool inDefault,
@@ -314,14 +331,15 @@ private:
         made->inDefaultNamespace = inDefault;
         if (identified) {
             made->name = parent ? "part" : "doc";
-            made->id = freshOrTaken();
             made->idRule = parent ? dice_.anyOf({"Id", "Id", "Id", "Id", "Id", "id", "ID", "xml:id"}) : "Id";
+            const std::string_view rule = made->idRule;
+            made->id = freshOrTaken(parent && (rule == "Id" || rule == "id"));
             attributes += std::string{" "} + made->idRule + "=\"" + made->id + "\"";
         } else if (dtdIds_ && dice_.oneIn(4)) {
             // A DTD declares the attribute an ID; the element's name goes with it, unprefixed.
             made->name = "item";
-            made->id = freshOrTaken();
             made->idRule = "ref";
+            made->id = freshOrTaken(false);
             attributes += " ref=\"" + made->id + "\"";
         } else if (!prefixes.empty() && dice_.oneIn(3)) {
             const std::string prefix = dice_.anyOf(std::span<const Prefix>{prefixes}).name;
@@ -401,6 +419,10 @@ private:
         // A fragment names the one element that has the Id under any rule. Only Id and id must be read: not
         // every verifier reads ID, xml:id or the DTD.
         if (std::ranges::find(doubled_, target.id) != doubled_.end()) mustRefuseWith(kNotFound);
+        if (!isName(target.id)) {
+            note("Reference to an Id that is no XML name");
+            mustRefuseWith(kNotFound);
+        }
         for (std::string_view rule : {"ID", "xml:id", "ref"}) {
             if (target.idRule == rule) mayRefuseWith(kNotFound);
         }
@@ -457,6 +479,15 @@ private:
             Node keyName = dsigElement("KeyName");
             keyName.children.push_back(markup(Node::kText, "n"));
             keyInfo.children.push_back(std::move(keyName));
+            if (dice_.oneIn(2)) {
+                Node item = dsigElement(dice_.anyOf({"X509SKI", "X509Certificate", "X509CRL"}));
+                if (const std::string value = dice_.anyOf({"AAAA", "", "!!!", "AA==AA=="}); !value.empty())
+                    item.children.push_back(markup(Node::kText, value));
+                Node data = dsigElement("X509Data");
+                data.children.push_back(std::move(item));
+                keyInfo.children.push_back(std::move(data));
+                note("X509Data in the KeyInfo");
+            }
             signature.children.push_back(std::move(keyInfo));
             if (dice_.oneIn(2)) {
                 signature.children.front().children.push_back(reference("#k", false));
@@ -475,6 +506,16 @@ private:
             for (std::size_t bends = 1 + dice_.below(2); bends > 0; --bends) bend(signature);
         }
         if (dice_.oneIn(4)) referToAPart(signature);
+        if (holdsQualifiedReadAttribute(signature)) mustRefuseWith(kXmlError);
+        if (keyInfoHoldsWhatIsNotBase64(signature)) {
+            note("an X509Data value that is not base64");
+            // Signing in one pass writes its own KeyInfo over it; the first phase reads it.
+            if (made_.flow == GeneratedTemplate::kOnePass) {
+                mayRefuseWith(kXmlError);
+            } else {
+                mustRefuseWith(kXmlError);
+            }
+        }
 
         const Fit fit = fitOf(signature);
         if (fit == kBreaks) note("outside the grammar");
@@ -584,7 +625,7 @@ private:
         for (std::size_t i = 0; i < children.size(); ++i) {
             if (children[i].kind == Node::kElement) elements.push_back(i);
         }
-        switch (dice_.below(10)) {
+        switch (dice_.below(11)) {
             case 0:
                 note("bent: a foreign element");
                 {
@@ -637,6 +678,14 @@ private:
                 note("bent: another prefix");
                 at.otherPrefix = dsig_.empty() ? "dsig" : dice_.anyOf({"", "dsig"});
                 break;
+            case 10: {
+                note("bent: an attribute of another namespace");
+                const std::string attribute = std::string{" xmlns:f=\"urn:f\" f:"} +
+                                              dice_.anyOf({"URI", "Type", "Algorithm", "Target"}) +
+                                              "=\"#i1\"";
+                at.attributes = dice_.oneIn(2) ? attribute + at.attributes : at.attributes + attribute;
+                break;
+            }
             case 9:
                 // Signing covers nothing then: no verifier takes such a Signature.
                 if (at.local != "SignedInfo") break;
@@ -829,6 +878,7 @@ private:
     std::vector<std::string> doubled_;  ///< Ids that two elements have.
     int referenceIds_ = 0;
     bool dtdIds_ = false;
+    bool externalEntity_ = false;
     bool doctype_ = false;
     bool entities_ = false;
     bool defaults_ = false;

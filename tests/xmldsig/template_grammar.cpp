@@ -1,6 +1,7 @@
 #include "xmldsig/template_grammar.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace vela::xmltest {
 namespace {
@@ -64,6 +65,17 @@ const ContentModel* modelOf(std::string_view element) {
     return found == std::end(kGrammar) ? nullptr : found;
 }
 
+/// Whole groups of the alphabet, the last padded as its bytes need; white space is never drawn there.
+bool isStrictBase64(std::string_view text) {
+    const std::string_view data = text.substr(0, text.find('='));
+    const std::size_t padding = text.size() - data.size();
+    const bool alphabet = std::ranges::all_of(data, [](char each) {
+        return std::isalnum(static_cast<unsigned char>(each)) || each == '+' || each == '/';
+    });
+    return alphabet && text.size() % 4 == 0 && padding <= 2 &&
+           text.find_first_not_of('=', data.size()) == text.npos;
+}
+
 }  // namespace
 
 std::span<const ContentModel> contentModels() {
@@ -119,6 +131,31 @@ Fit fitOf(const Node& node) {
         if (counts[i] < model->parts[i].fewest || counts[i] > model->parts[i].most) fit = kBreaks;
     }
     return fit;
+}
+
+bool holdsQualifiedReadAttribute(const Node& signature) {
+    if (signature.kind != Node::kElement) return false;
+    for (const char* name : {"URI", "Type", "Algorithm", "Target"}) {
+        if (signature.attributes.find(std::string{" f:"} + name + "=") != std::string::npos) return true;
+    }
+    return std::ranges::any_of(signature.children, holdsQualifiedReadAttribute);
+}
+
+bool keyInfoHoldsWhatIsNotBase64(const Node& signature) {
+    // Only the first KeyInfo is read.
+    const auto keyInfo = std::ranges::find(signature.children, std::string{"KeyInfo"}, &Node::local);
+    if (keyInfo == signature.children.end()) return false;
+    for (const Node& data : keyInfo->children) {
+        if (data.local != "X509Data") continue;
+        for (const Node& item : data.children) {
+            if (item.local != "X509SKI" && item.local != "X509Certificate" && item.local != "X509CRL")
+                continue;
+            std::string value;
+            for (const Node& text : item.children) value += text.kind == Node::kText ? text.markup : "";
+            if (!isStrictBase64(value)) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace vela::xmltest

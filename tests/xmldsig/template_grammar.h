@@ -56,4 +56,11 @@ enum Fit { kFits, kMayBeRefused, kBreaks };
 
 Fit fitOf(const Node& node);
 
+/// Whether an element of the Signature holds a URI, Type, Algorithm or Target in another namespace, which
+/// another verifier may read in place of the unqualified one. The engine refuses it wherever it stands.
+bool holdsQualifiedReadAttribute(const Node& signature);
+
+/// Whether the Signature's KeyInfo has an SKI, a certificate or a CRL that is not strict base64.
+bool keyInfoHoldsWhatIsNotBase64(const Node& signature);
+
 }  // namespace vela::xmltest
