@@ -113,8 +113,9 @@ TEST(Reading, WhatAnotherVerifierReadsOtherwiseIsRefusedOnEveryWay) {
             EXPECT_THAT(calls().signedData, testing::IsEmpty()) << way;
         }
         // What xmlsec1 signs of it verifies, which needs that both read the same, or is refused alike.
-        if (const auto theirs = xmlsecSignedIfItCan(each.text, folder))
+        if (const auto theirs = xmlsecSignedIfItCan(each.text, folder)) {
             EXPECT_THAT(verify(*theirs), testing::AnyOf(kOk, each.code)) << *theirs;
+        }
     }
 }
 
