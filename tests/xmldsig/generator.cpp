@@ -720,6 +720,11 @@ private:
         std::erase_if(all, [](const Node* each) { return each->id.empty(); });
         auto signedInfo = std::ranges::find(signature.children, std::string{"SignedInfo"}, &Node::local);
         if (all.empty() || signedInfo == signature.children.end()) return;
+        // One bent to hold no Reference stays so: a Reference to a part alone would leave the signed word
+        // out.
+        if (std::ranges::none_of(signedInfo->children,
+                                 [](const Node& each) { return each.local == "Reference"; }))
+            return;
         // Most often another Reference, whose digest the same operation writes.
         std::vector<Node*> others;
         std::ranges::copy_if(all, std::back_inserter(others),
