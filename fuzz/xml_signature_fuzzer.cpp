@@ -285,9 +285,9 @@ void exercise(std::string_view input) {
     check(readsAsDeclared(input));
     const std::string xml{fromDeclaration(input)};
     const auto content = contentOf(xml.c_str());
-    // What is signed loads as it stands, as a verifier loads it. It can load and yet have no canonical form as
-    // a whole, for a namespace name that verifiers read each their own way. It is signed where no Reference
-    // sees that name, and its content stays unknown.
+    // What is signed loads as it stands, as a verifier loads it. It can load and yet have no canonical form
+    // as a whole, for a namespace name that verifiers read each their own way. It is signed where no
+    // Reference sees that name, and its content stays unknown.
     if (!content) return check(loads(xml));
     checkSigned(output, content);
     if (const auto digested = run(digestFirst, input)) checkSigned(run(signAfterwards, *digested), content);

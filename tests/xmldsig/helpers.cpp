@@ -190,9 +190,8 @@ std::string outputOf(const DsigPtr& context) {
 
 Outcome sign(const std::string& text, const SignOptions& options) {
     return aroundDoctype(text, options, [&](DsigHandle* document, DsigHandleArray sources, DsigHandle** out) {
-        return XmlDsig_SignTemplate(options.id.c_str(), document, 0, nullptr,
-                                    keyInfoOf(options).get(), 0, nullptr, 1, sources,
-                                    options.callbacks, out);
+        return XmlDsig_SignTemplate(options.id.c_str(), document, 0, nullptr, keyInfoOf(options).get(), 0,
+                                    nullptr, 1, sources, options.callbacks, out);
     });
 }
 
@@ -206,8 +205,8 @@ Outcome digestPhase(const std::string& text, const SignOptions& options) {
 
 Outcome signPhase(const std::string& text, const SignOptions& options) {
     return aroundDoctype(text, options, [&](DsigHandle* document, DsigHandleArray, DsigHandle** out) {
-        return XmlDsig_SignTemplateDigest(options.id.c_str(), document,
-                                          keyInfoOf(options).get(), options.callbacks, out);
+        return XmlDsig_SignTemplateDigest(options.id.c_str(), document, keyInfoOf(options).get(),
+                                          options.callbacks, out);
     });
 }
 
