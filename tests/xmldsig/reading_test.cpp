@@ -17,6 +17,7 @@ std::string bent(const std::string& from, const std::string& to, const std::stri
     return replaced(document(signature(reference("#p", {kC14n}), tail)), from, to);
 }
 
+/// The start of an element that holds the attribute in another namespace and then unqualified, up to the "=".
 std::string qualifiedFirst(const std::string& element, const std::string& attribute,
                            const std::string& other) {
     return "<ds:" + element + kForeignSpace + " f:" + attribute + "=\"" + other + "\" " + attribute + "=";
@@ -26,7 +27,8 @@ struct Case {
     std::string name;
     std::string text;
     int code;
-    bool writesKeyInfo = true;
+    bool writesKeyInfo =
+        true;  ///< Whether the signing calls write a KeyInfo of their own over the template's.
 };
 
 std::vector<Case> cases() {
