@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <span>
@@ -265,6 +266,16 @@ Corpus prepare() {
         "<!DOCTYPE doc [<!ATTLIST i ref ID #IMPLIED>]><doc><i ref=\"p\">pay</i><part Id=\"p\">a</part>" +
         identified + "</doc>");
     seeds.push_back("<doc><part xml:id=\"p\">a</part><b ID=\"p\"/>" + identified + "</doc>");
+    // What another verifier reads otherwise: an attribute of another namespace, a certificate that is not
+    // base64, and an Id that is no XML name.
+    seeds.push_back(documentsAround(signature("<ds:Reference xmlns:f=\"urn:f\" f:URI=\"#d\"" +
+                                              reference("#p").substr(std::strlen("<ds:Reference"))))
+                        .front());
+    seeds.push_back(documentsAround(signature(reference("#p"),
+                                              "<ds:KeyInfo><ds:X509Data><ds:X509Certificate>!!!"
+                                              "</ds:X509Certificate></ds:X509Data></ds:KeyInfo>"))
+                        .front());
+    seeds.push_back("<doc><part Id=\"p q\">a</part>" + signature(reference("#p q")) + "</doc>");
     // Declared encodings that the engine does not read as their readers do.
     for (const char* encoding : {"ISO-8859-1", "Shift_JIS", "windows-1252", "x-unknown"}) {
         seeds.push_back(std::string{"<?xml version=\"1.0\" encoding=\""} + encoding +
