@@ -91,6 +91,11 @@ std::vector<Case> cases() {
         // What the verifier's parser refuses.
         {"ExternalParameterEntity",
          "<!DOCTYPE doc [<!ENTITY % e SYSTEM \"e.dtd\">%e;]>" + document(signature(reference("#p"))), 5080},
+        // A DOCTYPE that a reader of the declared encoding reads otherwise than the engine.
+        {"DoctypeBeyondAscii",
+         declaration("GBK") + "<!DOCTYPE doc [<!ENTITY e \"\xB2\xE2\">]>" +
+             document(signature(reference("#p"))),
+         5080},
     };
 }
 

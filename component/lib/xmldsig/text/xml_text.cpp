@@ -77,6 +77,9 @@ int mayCutDoctype(std::string_view xml, const Prolog& prolog, bool& out) {
     if (doctype.empty() || doctype.find("ATTLIST") != doctype.npos ||
         xml.substr(0, start).find("<!") != xml.npos)
         return kOk;
+    // Where only ASCII reads as declared, one beyond it stays, for the loader to refuse as it refuses the
+    // text.
+    if (!readsAsDeclared(xml.substr(0, start + doctype.size()))) return kOk;
     const int codePage = declaredCodePage(xml);
     if (codePage != kNoCodePage) {
         const auto utf8 = toUtf8(codePage, prolog.text);
