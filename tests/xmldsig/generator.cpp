@@ -782,8 +782,9 @@ private:
             {"a part of another name", signatureValue, signatureValue + "<" + dsig_ + "Other/>", 5080},
         };
         const Fault& fault = dice_.anyOf(std::span{faults});
+        // Where a bend has put the same text elsewhere, it could be the one that is changed.
         const auto at = signature.find(fault.from);
-        if (at == signature.npos) return;
+        if (at == signature.npos || signature.find(fault.from, at + 1) != signature.npos) return;
         signature.replace(at, fault.from.size(), fault.to);
         note(std::string{"faulty: "} + fault.kind);
         mustRefuseWith(fault.code);

@@ -76,6 +76,49 @@ bool isStrictBase64(std::string_view text) {
            text.find_first_not_of('=', data.size()) == text.npos;
 }
 
+/// `isRead` is false for an element that no reader reads, whose attributes nothing asks for, though the
+/// grammar still holds its content to the table.
+Fit fitIn(const Node& node, bool isRead) {
+    const ContentModel* model = modelOf(node.local);
+    // What no reader takes apart.
+    if (!model) return kFits;
+    Fit fit = node.otherPrefix ? kMayBeRefused : kFits;
+    if (isRead && !model->requiredAttribute.empty() &&
+        node.attributes.find(" " + std::string{model->requiredAttribute} + "=") == std::string::npos)
+        fit = kBreaks;
+    if (!node.id.empty() && !model->takesId) fit = std::max(fit, kMayBeRefused);
+    std::vector<int> counts(model->parts.size());
+    std::size_t next = 0;
+    for (const Node& child : node.children) {
+        if (child.kind == Node::kForeign && model->others == Others::kNone) fit = kBreaks;
+        if (child.kind == Node::kText && !model->takesText) fit = std::max(fit, kMayBeRefused);
+        if (child.kind != Node::kElement) continue;
+        const auto part = std::ranges::find(model->parts, child.local, &Part::name);
+        if (part == model->parts.end()) {
+            if (model->others != Others::kAny) fit = kBreaks;
+            // No reader takes apart what a CanonicalizationMethod holds, as Canonical XML has no parameters,
+            // nor what an Object holds but its Manifests and SignatureProperties.
+            const bool childIsRead = isRead && (node.local != "Object" || child.local == "Manifest" ||
+                                                child.local == "SignatureProperties");
+            const Fit inner = fitIn(child, childIsRead);
+            fit = std::max(fit,
+                           node.local == "CanonicalizationMethod" ? std::min(inner, kMayBeRefused) : inner);
+            continue;
+        }
+        const auto at = static_cast<std::size_t>(part - model->parts.begin());
+        if (!model->inAnyOrder && at < next) fit = kBreaks;
+        next = std::max(next, at);
+        ++counts[at];
+        // Every signing flow writes a KeyInfo of its own over the template's content.
+        const Fit inner = fitIn(child, isRead);
+        fit = std::max(fit, child.local == "KeyInfo" ? std::min(inner, kMayBeRefused) : inner);
+    }
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        if (counts[i] < model->parts[i].fewest || counts[i] > model->parts[i].most) fit = kBreaks;
+    }
+    return fit;
+}
+
 }  // namespace
 
 std::span<const ContentModel> contentModels() {
@@ -96,41 +139,7 @@ Node markup(Node::Kind kind, const std::string& text) {
 }
 
 Fit fitOf(const Node& node) {
-    const ContentModel* model = modelOf(node.local);
-    // What no reader takes apart.
-    if (!model) return kFits;
-    Fit fit = node.otherPrefix ? kMayBeRefused : kFits;
-    if (!model->requiredAttribute.empty() &&
-        node.attributes.find(" " + std::string{model->requiredAttribute} + "=") == std::string::npos)
-        fit = kBreaks;
-    if (!node.id.empty() && !model->takesId) fit = std::max(fit, kMayBeRefused);
-    std::vector<int> counts(model->parts.size());
-    std::size_t next = 0;
-    for (const Node& child : node.children) {
-        if (child.kind == Node::kForeign && model->others == Others::kNone) fit = kBreaks;
-        if (child.kind == Node::kText && !model->takesText) fit = std::max(fit, kMayBeRefused);
-        if (child.kind != Node::kElement) continue;
-        const auto part = std::ranges::find(model->parts, child.local, &Part::name);
-        if (part == model->parts.end()) {
-            if (model->others != Others::kAny) fit = kBreaks;
-            // No reader takes apart what a CanonicalizationMethod holds, as Canonical XML has no parameters.
-            const Fit inner = fitOf(child);
-            fit = std::max(fit,
-                           node.local == "CanonicalizationMethod" ? std::min(inner, kMayBeRefused) : inner);
-            continue;
-        }
-        const auto at = static_cast<std::size_t>(part - model->parts.begin());
-        if (!model->inAnyOrder && at < next) fit = kBreaks;
-        next = std::max(next, at);
-        ++counts[at];
-        // Every signing flow writes a KeyInfo of its own over the template's content.
-        const Fit inner = fitOf(child);
-        fit = std::max(fit, child.local == "KeyInfo" ? std::min(inner, kMayBeRefused) : inner);
-    }
-    for (std::size_t i = 0; i < counts.size(); ++i) {
-        if (counts[i] < model->parts[i].fewest || counts[i] > model->parts[i].most) fit = kBreaks;
-    }
-    return fit;
+    return fitIn(node, true);
 }
 
 bool holdsQualifiedReadAttribute(const Node& signature) {
