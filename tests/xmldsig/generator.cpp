@@ -782,9 +782,12 @@ private:
             {"a part of another name", signatureValue, signatureValue + "<" + dsig_ + "Other/>", 5080},
         };
         const Fault& fault = dice_.anyOf(std::span{faults});
-        // Where a bend has put the same text elsewhere, it could be the one that is changed.
+        // A bend may have put another such element elsewhere, and that could be the one that is changed. The
+        // first method named is SignedInfo's.
         const auto at = signature.find(fault.from);
-        if (at == signature.npos || signature.find(fault.from, at + 1) != signature.npos) return;
+        const bool isElement = fault.from.starts_with('<');
+        if (at == signature.npos || (isElement && signature.find(fault.from, at + 1) != signature.npos))
+            return;
         signature.replace(at, fault.from.size(), fault.to);
         note(std::string{"faulty: "} + fault.kind);
         mustRefuseWith(fault.code);
