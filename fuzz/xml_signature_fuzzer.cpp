@@ -1,17 +1,15 @@
 // Signing templates, and verifying. What is reported as signed must verify, and say what the template said.
-#include <iconv.h>
-#include <libxml/c14n.h>
 #include <openssl/sha.h>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstring>
 #include <optional>
 #include <set>
 #include <span>
 
 #include "fuzz/harness.h"
+#include "fuzz/signature_reading.h"
 #include "fuzz/xml.h"
 #include "support/heap.h"
 #include "xmldsig/documents/document.h"
@@ -101,161 +99,6 @@ std::optional<std::string> run(Operation operation, std::string_view text) {
     return withDoctypeOf(text, output);
 }
 
-// What XML-Signature has a verifier check, found without the engine's readers: by local name and namespace.
-
-bool isDsig(const xmlNode* node, std::string_view name) {
-    return isElement(node) && textOf(node->name) == name && namespaceOf(node) == kDsigNamespace;
-}
-
-std::vector<const xmlNode*> childrenOf(const xmlNode* parent, std::string_view name) {
-    std::vector<const xmlNode*> found;
-    for (const xmlNode* child = parent->children; child; child = child->next) {
-        if (isDsig(child, name)) found.push_back(child);
-    }
-    return found;
-}
-
-bool isWithinSignature(const xmlNode* node) {
-    for (; node; node = node->parent) {
-        if (isDsig(node, "Signature")) return true;
-    }
-    return false;
-}
-
-/// A part of XML-Signature's content models, and how often it may stand there.
-struct Part {
-    std::string_view name;
-    int fewest;
-    int most;
-};
-
-constexpr int kMany = 1 << 20;
-constexpr Part kSignatureParts[] = {
-    {"SignedInfo", 1, 1}, {"SignatureValue", 1, 1}, {"KeyInfo", 0, 1}, {"Object", 0, kMany}};
-constexpr Part kSignedInfoParts[] = {
-    {"CanonicalizationMethod", 1, 1}, {"SignatureMethod", 1, 1}, {"Reference", 1, kMany}};
-constexpr Part kReferenceParts[] = {{"Transforms", 0, 1}, {"DigestMethod", 1, 1}, {"DigestValue", 1, 1}};
-constexpr Part kTransformsParts[] = {{"Transform", 1, kMany}};
-
-/// Whether the element's child elements are these, in this order. Text between them is let be.
-bool holdsParts(const xmlNode* element, std::span<const Part> parts) {
-    auto part = parts.begin();
-    int count = 0;
-    for (const xmlNode* child = element->children; child; child = child->next) {
-        if (!isElement(child)) continue;
-        if (namespaceOf(child) != kDsigNamespace) return false;
-        for (; part != parts.end() && textOf(child->name) != part->name; ++part, count = 0) {
-            if (count < part->fewest) return false;
-        }
-        if (part == parts.end() || ++count > part->most) return false;
-    }
-    for (; part != parts.end(); ++part, count = 0) {
-        if (count < part->fewest) return false;
-    }
-    return true;
-}
-
-/// A Signature as XML-Signature's grammar has it, down to its Transforms.
-bool isRealSignature(const xmlNode* signature) {
-    if (!holdsParts(signature, kSignatureParts)) return false;
-    const xmlNode* signedInfo = childrenOf(signature, "SignedInfo").front();
-    if (!holdsParts(signedInfo, kSignedInfoParts)) return false;
-    for (const xmlNode* reference : childrenOf(signedInfo, "Reference")) {
-        if (!holdsParts(reference, kReferenceParts)) return false;
-        for (const xmlNode* transforms : childrenOf(reference, "Transforms")) {
-            if (!holdsParts(transforms, kTransformsParts)) return false;
-        }
-    }
-    return true;
-}
-
-bool isWithinRealSignature(const xmlNode* node) {
-    for (; node; node = node->parent) {
-        if (isDsig(node, "Signature") && isRealSignature(node)) return true;
-    }
-    return false;
-}
-
-/// An element of the namespace named Signature that is not one, outside every real one, which neither signing
-/// nor verifying passes: what it holds would be left out of the empty URI's data.
-bool holdsLookAlike(const xmlNode* root) {
-    for (const xmlNode* node = root; node;) {
-        if (!isDsig(node, "Signature")) {
-            node = nextNode(node, root);
-        } else if (isRealSignature(node)) {
-            node = nextNodeOutside(node, root);
-        } else {
-            return true;
-        }
-    }
-    return false;
-}
-
-/// How many elements have the Id under any rule: Id, ID, id, xml:id, or an attribute that the DTD declares
-/// an ID.
-int holdersOf(const xmlNode* root, std::string_view id) {
-    int count = 0;
-    for (const xmlNode* node = root; node; node = nextNode(node, root)) {
-        if (!isElement(node)) continue;
-        for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
-            const std::string_view name = textOf(attribute->name);
-            const bool plain = !attribute->ns && (name == "Id" || name == "ID" || name == "id");
-            const bool xmlId =
-                attribute->ns && name == "id" && textOf(attribute->ns->href) == textOf(XML_XML_NAMESPACE);
-            if ((plain || xmlId || attribute->atype == XML_ATTRIBUTE_ID) && valueOf(attribute) == id) {
-                ++count;
-                break;
-            }
-        }
-    }
-    return count;
-}
-
-/// The Id that a same-document URI names; nothing for the empty URI and other forms.
-std::optional<std::string_view> fragmentOf(std::string_view uri) {
-    if (!uri.starts_with('#')) return std::nullopt;
-    uri.remove_prefix(1);
-    for (std::string_view form : {"xpointer(id('", "xpointer(id(\""}) {
-        if (!uri.starts_with(form)) continue;
-        const std::string_view closing = form.back() == '\'' ? "'))" : "\"))";
-        if (!uri.ends_with(closing)) return std::nullopt;
-        return uri.substr(form.size(), uri.size() - form.size() - closing.size());
-    }
-    if (uri.starts_with("xpointer(")) return std::nullopt;
-    return uri;
-}
-
-/// The Signature with the Id, and whether a verifier that looks it up by its Id can tell it.
-struct Signed {
-    const xmlNode* signature = nullptr;
-    bool isNested = false;
-    bool isAmbiguous = false;
-    std::size_t references = 0;
-};
-
-Signed findSigned(const xmlNode* root) {
-    Signed found;
-    int holders = 0;
-    for (const char* name : {"Id", "id"}) {
-        for (const xmlNode* node = root; node; node = nextNode(node, root)) {
-            if (!isElement(node) || attributeOf(node, name) != kId) continue;
-            ++holders;
-            if (!found.signature && isDsig(node, "Signature")) found.signature = node;
-        }
-    }
-    if (!found.signature) return found;
-    found.isAmbiguous = holders > 1;
-    found.isNested = isWithinSignature(found.signature->parent);
-
-    const auto signedInfo = childrenOf(found.signature, "SignedInfo");
-    if (!signedInfo.empty()) found.references = childrenOf(signedInfo.front(), "Reference").size();
-    for (const xmlNode* object : childrenOf(found.signature, "Object")) {
-        for (const xmlNode* manifest : childrenOf(object, "Manifest"))
-            found.references += childrenOf(manifest, "Reference").size();
-    }
-    return found;
-}
-
 /// The References of Manifests, which verifying leaves to its caller. Counts them, with SignedInfo's.
 int checkManifests(const DsigPtr& signature, const std::string& text, std::size_t& count) {
     int objectCount = 0;
@@ -293,70 +136,6 @@ int verify(const std::string& text, std::size_t references) {
     return checked == references ? kOk : kDigestMismatch;
 }
 
-/// What the empty URI names: the document without any real Signature, canonical, by libxml2 alone.
-std::string withoutSignatures(xmlDoc& tree) {
-    const auto visible = [](void*, xmlNode* node, xmlNode* parent) {
-        return isWithinRealSignature(node->type == XML_NAMESPACE_DECL ? parent : node) ? 0 : 1;
-    };
-    const Owned<xmlOutputBuffer, xmlOutputBufferClose> buffer{xmlAllocOutputBuffer(nullptr)};
-    check(xmlC14NExecute(&tree, visible, nullptr, XML_C14N_1_0, nullptr, 0, buffer.get()) >= 0);
-    return std::string{textOf(xmlOutputBufferGetContent(buffer.get()))};
-}
-
-bool hasEmptyUri(const Signed& found) {
-    for (const xmlNode* signedInfo : childrenOf(found.signature, "SignedInfo")) {
-        for (const xmlNode* reference : childrenOf(signedInfo, "Reference")) {
-            if (attributeOf(reference, "URI") == "") return true;
-        }
-    }
-    return false;
-}
-
-/// The encoding that the declaration names, as XML reads it: in either quotes, with blanks around the "=".
-std::optional<std::string> declaredEncoding(std::string_view text) {
-    if (!text.starts_with("<?xml")) return std::nullopt;
-    const std::string_view declaration = text.substr(0, text.find("?>"));
-    auto at = declaration.find("encoding");
-    if (at == declaration.npos) return std::nullopt;
-    at = declaration.find_first_not_of(" \t\r\n", at + std::strlen("encoding"));
-    if (at == declaration.npos || declaration[at] != '=') return std::nullopt;
-    at = declaration.find_first_not_of(" \t\r\n", at + 1);
-    if (at == declaration.npos || (declaration[at] != '"' && declaration[at] != '\'')) return std::nullopt;
-    const auto end = declaration.find(declaration[at], at + 1);
-    if (end == declaration.npos) return std::nullopt;
-    return std::string{declaration.substr(at + 1, end - at - 1)};
-}
-
-/// The text as UTF-8, by the C library's converter for the named encoding; nothing when it does not know the
-/// name or the bytes are not valid in it.
-std::optional<std::string> readByName(const std::string& name, std::string_view text) {
-    const iconv_t converter = iconv_open("UTF-8", name.c_str());
-    if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    std::string out(text.size() * 4 + 16, '\0');
-    char* in = const_cast<char*>(text.data());
-    std::size_t inLeft = text.size();
-    char* written = out.data();
-    std::size_t outLeft = out.size();
-    const bool converted =
-        iconv(converter, &in, &inLeft, &written, &outLeft) != static_cast<std::size_t>(-1) &&
-        iconv(converter, nullptr, nullptr, &written, &outLeft) != static_cast<std::size_t>(-1);
-    iconv_close(converter);
-    if (!converted || inLeft != 0) return std::nullopt;
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
-/// Whether a reader that goes by the declared encoding sees the characters that the engine reads.
-bool readsAsDeclared(std::string_view text) {
-    const auto name = declaredEncoding(text);
-    if (!name) return true;
-    std::string lower = *name;
-    std::ranges::transform(lower, lower.begin(), [](unsigned char each) { return std::tolower(each); });
-    if (lower == "utf-8") return true;
-    const auto theirs = readByName(*name, text);
-    return theirs && theirs == toUtf8(declaredCodePage(text), text);
-}
-
 /// Each fragment that a Reference of the Signature names is the Id of one element, under every rule.
 void checkFragments(const xmlNode* root, const xmlNode* signature) {
     std::vector<const xmlNode*> lists = childrenOf(signature, "SignedInfo");
@@ -378,20 +157,12 @@ void checkSigned(const std::optional<std::string>& output, const std::optional<s
     check(parseXml(toUtf8(declaredCodePage(*output), *output).value(), xml) == kOk);
     const xmlNode* root = xmlDocGetRootElement(xml.tree.get());
     check(!holdsLookAlike(root) && readsAsDeclared(*output));
-    const Signed found = findSigned(root);
+    const Signed found = findSigned(root, kId);
     check(found.signature != nullptr);
     checkFragments(root, found.signature);
     // A verifier finds only the outer one of nested Signatures, and one of several elements with the Id.
     if (!found.isNested && !found.isAmbiguous) check(verify(*output, found.references) == kOk);
     if (!found.isAmbiguous && hasEmptyUri(found)) check(hashed.contains(withoutSignatures(*xml.tree)));
-}
-
-/// Such a text is signed without its DOCTYPE, and is for verifiers that can fetch the rest of that.
-bool needsExternalDeclarations(std::string_view text) {
-    const QuietLibxml quiet;
-    ParsedXml xml;
-    parseXml(toUtf8(declaredCodePage(text), text).value(), xml);
-    return xml.needsExternalDeclarations;
 }
 
 bool loads(const std::string& text) {
@@ -495,6 +266,16 @@ Corpus prepare() {
         "<!DOCTYPE doc [<!ATTLIST i ref ID #IMPLIED>]><doc><i ref=\"p\">pay</i><part Id=\"p\">a</part>" +
         identified + "</doc>");
     seeds.push_back("<doc><part xml:id=\"p\">a</part><b ID=\"p\"/>" + identified + "</doc>");
+    // What another verifier reads otherwise: an attribute of another namespace, a certificate that is not
+    // base64, and an Id that is no XML name.
+    seeds.push_back(documentsAround(signature("<ds:Reference xmlns:f=\"urn:f\" f:URI=\"#d\"" +
+                                              reference("#p").substr(std::strlen("<ds:Reference"))))
+                        .front());
+    seeds.push_back(documentsAround(signature(reference("#p"),
+                                              "<ds:KeyInfo><ds:X509Data><ds:X509Certificate>!!!"
+                                              "</ds:X509Certificate></ds:X509Data></ds:KeyInfo>"))
+                        .front());
+    seeds.push_back("<doc><part Id=\"p q\">a</part>" + signature(reference("#p q")) + "</doc>");
     // Declared encodings that the engine does not read as their readers do.
     for (const char* encoding : {"ISO-8859-1", "Shift_JIS", "windows-1252", "x-unknown"}) {
         seeds.push_back(std::string{"<?xml version=\"1.0\" encoding=\""} + encoding +
@@ -515,9 +296,10 @@ void exercise(std::string_view input) {
     check(readsAsDeclared(input));
     const std::string xml{fromDeclaration(input)};
     const auto content = contentOf(xml.c_str());
-    // A text can load and yet have no canonical form as a whole, for a namespace name that verifiers read
-    // each their own way. It is signed where no Reference sees that name, and its content stays unknown.
-    if (!content && !loads(xml)) return check(needsExternalDeclarations(*output));
+    // What is signed loads as it stands, as a verifier loads it. It can load and yet have no canonical form
+    // as a whole, for a namespace name that verifiers read each their own way. It is signed where no
+    // Reference sees that name, and its content stays unknown.
+    if (!content) return check(loads(xml));
     checkSigned(output, content);
     if (const auto digested = run(digestFirst, input)) checkSigned(run(signAfterwards, *digested), content);
 }

@@ -269,6 +269,10 @@ TEST(GeneratedTemplates, DrawWhatTheJudgeIsToSee) {
                                          "Reference to a part of the Signature",
                                          "Reference to what signing writes last",
                                          "Reference with another prefix",
+                                         "Reference to an Id that is no XML name",
+                                         "X509Data in the KeyInfo",
+                                         "an X509Data value that is not base64",
+                                         "an external parameter entity",
                                          "outside the grammar",
                                          "another encoding, ASCII only",
                                          "another encoding, bytes above 0x7F",
@@ -277,7 +281,8 @@ TEST(GeneratedTemplates, DrawWhatTheJudgeIsToSee) {
                                          "UTF-8"};
     for (const char* bent :
          {"a foreign element", "an unknown element", "text", "a part doubled", "a part missing", "an Id",
-          "another prefix", "Transforms empty", "a part out of place", "SignedInfo without a Reference"})
+          "another prefix", "Transforms empty", "a part out of place", "SignedInfo without a Reference",
+          "an attribute of another namespace"})
         expected.push_back(std::string{"bent: "} + bent);
     for (const char* element :
          {"Signature", "SignedInfo", "CanonicalizationMethod", "SignatureMethod", "Reference", "Transforms",
@@ -296,7 +301,7 @@ TEST(GeneratedTemplates, AreTheSameOnEveryPlatform) {
     std::array<std::uint8_t, SHA256_DIGEST_LENGTH> digest{};
     SHA256(bytesOf(all).data(), all.size(), digest.data());
     // It changes with the generator, and only so.
-    EXPECT_EQ(hexEncode(digest), "DEF7CDECC004F8251FBEEA53B41AF9CEC621FA45C238AF8F9EB49B92DFD32314");
+    EXPECT_EQ(hexEncode(digest), "1B8A6B270E38BDAFD8F67F90F8668FD17DD187098771895F9C6BC229BDB02EC7");
 }
 
 }  // namespace

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <optional>
 #include <random>
 #include <span>
 #include <variant>
 
 #include "xmldsig/helpers.h"
+#include "xmldsig/template_grammar.h"
 
 namespace vela::xmltest {
 namespace {
@@ -87,155 +87,6 @@ struct Prefix {
     std::string name;
     std::string uri;
 };
-
-// XML-Signature's grammar, for the elements that a signer or a verifier reads.
-
-/// What else than its parts an element may hold.
-enum class Others {
-    kNone,
-    kOtherNamespaces,  ///< Elements of other namespaces.
-    kAny,              ///< Any element, of this namespace too.
-};
-
-struct Part {
-    std::string_view name;
-    int fewest;
-    int most;
-};
-
-constexpr int kMany = 1000;
-
-struct ContentModel {
-    std::string_view element;
-    std::vector<Part> parts;  ///< In their order, unless `inAnyOrder`.
-    Others others = Others::kNone;
-    bool takesId = false;
-    bool takesText = false;  ///< Text beyond white space among the parts.
-    bool inAnyOrder = false;
-    std::string_view requiredAttribute = {};
-};
-
-const ContentModel kGrammar[] = {
-    // element, parts, others, takesId, takesText, inAnyOrder, requiredAttribute
-    {"Signature",
-     {{"SignedInfo", 1, 1}, {"SignatureValue", 1, 1}, {"KeyInfo", 0, 1}, {"Object", 0, kMany}},
-     Others::kNone,
-     true,
-     false,
-     false},
-    {"SignedInfo",
-     {{"CanonicalizationMethod", 1, 1}, {"SignatureMethod", 1, 1}, {"Reference", 1, kMany}},
-     Others::kNone,
-     true,
-     false,
-     false},
-    {"CanonicalizationMethod", {}, Others::kAny, false, true, false, "Algorithm"},
-    {"SignatureMethod",
-     {{"HMACOutputLength", 0, 1}},
-     Others::kOtherNamespaces,
-     false,
-     true,
-     false,
-     "Algorithm"},
-    {"Reference",
-     {{"Transforms", 0, 1}, {"DigestMethod", 1, 1}, {"DigestValue", 1, 1}},
-     Others::kNone,
-     true,
-     false,
-     false},
-    {"Transforms", {{"Transform", 1, kMany}}, Others::kNone, false, false, false},
-    {"Transform", {{"XPath", 0, kMany}}, Others::kOtherNamespaces, false, true, false, "Algorithm"},
-    {"DigestMethod", {}, Others::kOtherNamespaces, false, true, false, "Algorithm"},
-    {"DigestValue", {}, Others::kNone, false, true, false},
-    {"SignatureValue", {}, Others::kNone, true, true, false},
-    {"KeyInfo",
-     {{"KeyName", 0, kMany},
-      {"KeyValue", 0, kMany},
-      {"RetrievalMethod", 0, kMany},
-      {"X509Data", 0, kMany},
-      {"PGPData", 0, kMany},
-      {"SPKIData", 0, kMany},
-      {"MgmtData", 0, kMany}},
-     Others::kOtherNamespaces,
-     true,
-     true,
-     true},
-    {"Object", {}, Others::kAny, true, true, false},
-    {"Manifest", {{"Reference", 1, kMany}}, Others::kNone, true, false, false},
-    {"SignatureProperties", {{"SignatureProperty", 1, kMany}}, Others::kNone, true, false, false},
-    {"SignatureProperty", {}, Others::kOtherNamespaces, true, true, false, "Target"},
-};
-
-const ContentModel* modelOf(std::string_view element) {
-    const auto found = std::ranges::find(kGrammar, element, &ContentModel::element);
-    return found == std::end(kGrammar) ? nullptr : found;
-}
-
-/// A part of a Signature as it is drawn: an element of the namespace, or markup written as it stands.
-struct Node {
-    enum Kind { kElement, kText, kForeign, kMarkup } kind = kElement;
-    std::string local;   ///< For an element.
-    std::string markup;  ///< For the others.
-    std::string attributes;
-    std::string id;
-    /// Another prefix for the namespace, declared on the element; empty for the default namespace.
-    std::optional<std::string> otherPrefix;
-    std::vector<Node> children;
-};
-
-Node dsigElement(const std::string& local) {
-    Node made;
-    made.local = local;
-    return made;
-}
-
-Node markup(Node::Kind kind, const std::string& text) {
-    Node made;
-    made.kind = kind;
-    made.markup = text;
-    return made;
-}
-
-/// What the grammar says of a Signature: the engine must sign it, may refuse it, or must refuse it.
-enum Fit { kFits, kMayBeRefused, kBreaks };
-
-Fit fitOf(const Node& node) {
-    const ContentModel* model = modelOf(node.local);
-    // What no reader takes apart.
-    if (!model) return kFits;
-    Fit fit = node.otherPrefix ? kMayBeRefused : kFits;
-    if (!model->requiredAttribute.empty() &&
-        node.attributes.find(" " + std::string{model->requiredAttribute} + "=") == std::string::npos)
-        fit = kBreaks;
-    if (!node.id.empty() && !model->takesId) fit = std::max(fit, kMayBeRefused);
-    std::vector<int> counts(model->parts.size());
-    std::size_t next = 0;
-    for (const Node& child : node.children) {
-        if (child.kind == Node::kForeign && model->others == Others::kNone) fit = kBreaks;
-        if (child.kind == Node::kText && !model->takesText) fit = std::max(fit, kMayBeRefused);
-        if (child.kind != Node::kElement) continue;
-        const auto part = std::ranges::find(model->parts, child.local, &Part::name);
-        if (part == model->parts.end()) {
-            if (model->others != Others::kAny) fit = kBreaks;
-            // No reader takes apart what a CanonicalizationMethod holds, as Canonical XML has no parameters.
-            const Fit inner = fitOf(child);
-            fit = std::max(fit,
-                           node.local == "CanonicalizationMethod" ? std::min(inner, kMayBeRefused) : inner);
-            continue;
-        }
-        const auto at = static_cast<std::size_t>(part - model->parts.begin());
-        if (!model->inAnyOrder && at < next) fit = kBreaks;
-        next = std::max(next, at);
-        ++counts[at];
-        // Every signing flow writes a KeyInfo of its own over the template's content.
-        const Fit inner = fitOf(child);
-        fit = std::max(fit, child.local == "KeyInfo" ? std::min(inner, kMayBeRefused) : inner);
-    }
-    for (std::size_t i = 0; i < counts.size(); ++i) {
-        if (counts[i] < model->parts[i].fewest || counts[i] > model->parts[i].most) fit = kBreaks;
-    }
-    return fit;
-}
 
 class Generator {
 public:
@@ -325,6 +176,12 @@ private:
         defaults_ = dice_.oneIn(2);
         commentFirst_ = dice_.oneIn(4);
         dtdIds_ = dice_.oneIn(2);
+        // No parser here reads it, the verifier's neither, and so signing refuses it too.
+        externalEntity_ = dice_.oneIn(12);
+        if (externalEntity_) {
+            note("an external parameter entity");
+            mustRefuseWith(kXmlError);
+        }
         note("DOCTYPE");
         if (defaults_) note("attribute defaults");
     }
@@ -336,6 +193,7 @@ private:
             subset +=
                 "<!ATTLIST part rate CDATA \"5%\" list NMTOKENS #IMPLIED>\n<!ATTLIST em lang CDATA \"zh\">";
         if (dtdIds_) subset += "<!ATTLIST item ref ID #IMPLIED>\n";
+        if (externalEntity_) subset += "<!ENTITY % more SYSTEM \"more.dtd\">%more;\n";
         return "<!DOCTYPE " + rootName + " [\n" + subset + "]>\n";
     }
 
@@ -442,16 +300,26 @@ private:
         return out;
     }
 
-    /// A new Id, or now and then one that an element has already.
-    std::string freshOrTaken() {
+    static bool isName(const std::string& id) { return id.find_first_of(" '") == id.npos; }
+
+    /// A new Id, or now and then one that an element has already. For the rules that need not take an XML
+    /// name, now and then one that is none.
+    std::string freshOrTaken(bool takesAnyValue) {
         if (!ids_.empty() && dice_.oneIn(25)) {
             const std::string taken = ids_[dice_.below(ids_.size())];
-            doubled_.push_back(taken);
-            note("an Id of two elements");
-            return taken;
+            if (takesAnyValue || isName(taken)) {
+                doubled_.push_back(taken);
+                note("an Id of two elements");
+                return taken;
+            }
         }
-        ids_.push_back("i" + std::to_string(ids_.size() + 1));
-        return ids_.back();
+        std::string fresh = "i" + std::to_string(ids_.size() + 1);
+        if (takesAnyValue && dice_.oneIn(30)) {
+            fresh += dice_.anyOf({" x", "'x"});
+            note("an Id that is no XML name");
+        }
+        ids_.push_back(fresh);
+        return fresh;
     }
 
     std::unique_ptr<Element> element(Element* parent, int depth, bool inDefault,
@@ -463,14 +331,15 @@ private:
         made->inDefaultNamespace = inDefault;
         if (identified) {
             made->name = parent ? "part" : "doc";
-            made->id = freshOrTaken();
             made->idRule = parent ? dice_.anyOf({"Id", "Id", "Id", "Id", "Id", "id", "ID", "xml:id"}) : "Id";
+            const std::string_view rule = made->idRule;
+            made->id = freshOrTaken(parent && (rule == "Id" || rule == "id"));
             attributes += std::string{" "} + made->idRule + "=\"" + made->id + "\"";
         } else if (dtdIds_ && dice_.oneIn(4)) {
             // A DTD declares the attribute an ID; the element's name goes with it, unprefixed.
             made->name = "item";
-            made->id = freshOrTaken();
             made->idRule = "ref";
+            made->id = freshOrTaken(false);
             attributes += " ref=\"" + made->id + "\"";
         } else if (!prefixes.empty() && dice_.oneIn(3)) {
             const std::string prefix = dice_.anyOf(std::span<const Prefix>{prefixes}).name;
@@ -550,6 +419,10 @@ private:
         // A fragment names the one element that has the Id under any rule. Only Id and id must be read: not
         // every verifier reads ID, xml:id or the DTD.
         if (std::ranges::find(doubled_, target.id) != doubled_.end()) mustRefuseWith(kNotFound);
+        if (!isName(target.id)) {
+            note("Reference to an Id that is no XML name");
+            mustRefuseWith(kNotFound);
+        }
         for (std::string_view rule : {"ID", "xml:id", "ref"}) {
             if (target.idRule == rule) mayRefuseWith(kNotFound);
         }
@@ -606,6 +479,15 @@ private:
             Node keyName = dsigElement("KeyName");
             keyName.children.push_back(markup(Node::kText, "n"));
             keyInfo.children.push_back(std::move(keyName));
+            if (dice_.oneIn(2)) {
+                Node item = dsigElement(dice_.anyOf({"X509SKI", "X509Certificate", "X509CRL"}));
+                if (const std::string value = dice_.anyOf({"AAAA", "", "!!!", "AA==AA=="}); !value.empty())
+                    item.children.push_back(markup(Node::kText, value));
+                Node data = dsigElement("X509Data");
+                data.children.push_back(std::move(item));
+                keyInfo.children.push_back(std::move(data));
+                note("X509Data in the KeyInfo");
+            }
             signature.children.push_back(std::move(keyInfo));
             if (dice_.oneIn(2)) {
                 signature.children.front().children.push_back(reference("#k", false));
@@ -624,6 +506,16 @@ private:
             for (std::size_t bends = 1 + dice_.below(2); bends > 0; --bends) bend(signature);
         }
         if (dice_.oneIn(4)) referToAPart(signature);
+        if (holdsQualifiedReadAttribute(signature)) mustRefuseWith(kXmlError);
+        if (keyInfoHoldsWhatIsNotBase64(signature)) {
+            note("an X509Data value that is not base64");
+            // Signing in one pass writes its own KeyInfo over it; the first phase reads it.
+            if (made_.flow == GeneratedTemplate::kOnePass) {
+                mayRefuseWith(kXmlError);
+            } else {
+                mustRefuseWith(kXmlError);
+            }
+        }
 
         const Fit fit = fitOf(signature);
         if (fit == kBreaks) note("outside the grammar");
@@ -733,7 +625,7 @@ private:
         for (std::size_t i = 0; i < children.size(); ++i) {
             if (children[i].kind == Node::kElement) elements.push_back(i);
         }
-        switch (dice_.below(10)) {
+        switch (dice_.below(11)) {
             case 0:
                 note("bent: a foreign element");
                 {
@@ -786,6 +678,14 @@ private:
                 note("bent: another prefix");
                 at.otherPrefix = dsig_.empty() ? "dsig" : dice_.anyOf({"", "dsig"});
                 break;
+            case 10: {
+                note("bent: an attribute of another namespace");
+                const std::string attribute = std::string{" xmlns:f=\"urn:f\" f:"} +
+                                              dice_.anyOf({"URI", "Type", "Algorithm", "Target"}) +
+                                              "=\"#i1\"";
+                at.attributes = dice_.oneIn(2) ? attribute + at.attributes : at.attributes + attribute;
+                break;
+            }
             case 9:
                 // Signing covers nothing then: no verifier takes such a Signature.
                 if (at.local != "SignedInfo") break;
@@ -794,7 +694,7 @@ private:
                 break;
             case 8: {
                 // Any element of the grammar, empty, at any place.
-                const std::string part{dice_.anyOf(std::span{kGrammar}).element};
+                const std::string part{dice_.anyOf(contentModels()).element};
                 note("bent: a part out of place");
                 children.insert(anywhere(), dsigElement(part));
                 break;
@@ -820,6 +720,11 @@ private:
         std::erase_if(all, [](const Node* each) { return each->id.empty(); });
         auto signedInfo = std::ranges::find(signature.children, std::string{"SignedInfo"}, &Node::local);
         if (all.empty() || signedInfo == signature.children.end()) return;
+        // One bent to hold no Reference stays so: a Reference to a part alone would leave the signed word
+        // out.
+        if (std::ranges::none_of(signedInfo->children,
+                                 [](const Node& each) { return each.local == "Reference"; }))
+            return;
         // Most often another Reference, whose digest the same operation writes.
         std::vector<Node*> others;
         std::ranges::copy_if(all, std::back_inserter(others),
@@ -877,8 +782,12 @@ private:
             {"a part of another name", signatureValue, signatureValue + "<" + dsig_ + "Other/>", 5080},
         };
         const Fault& fault = dice_.anyOf(std::span{faults});
+        // A bend may have put another such element elsewhere, and that could be the one that is changed. The
+        // first method named is SignedInfo's.
         const auto at = signature.find(fault.from);
-        if (at == signature.npos) return;
+        const bool isElement = fault.from.starts_with('<');
+        if (at == signature.npos || (isElement && signature.find(fault.from, at + 1) != signature.npos))
+            return;
         signature.replace(at, fault.from.size(), fault.to);
         note(std::string{"faulty: "} + fault.kind);
         mustRefuseWith(fault.code);
@@ -978,6 +887,7 @@ private:
     std::vector<std::string> doubled_;  ///< Ids that two elements have.
     int referenceIds_ = 0;
     bool dtdIds_ = false;
+    bool externalEntity_ = false;
     bool doctype_ = false;
     bool entities_ = false;
     bool defaults_ = false;

@@ -223,12 +223,18 @@ int parsedAndVerified(const std::string& text) {
 TEST(Grammar, EveryWayThatReadsASignatureRefusesWhatTheGrammarDoesNot) {
     for (const Shape& shape : shapes().first) {
         SCOPED_TRACE(shape.name + ("\n" + shape.text));
-        EXPECT_EQ(sign(shape.text).code, 5080);
-        EXPECT_EQ(digestPhase(shape.text).code, 5080);
-        EXPECT_EQ(signPhase(shape.text).code, 5080);
-        EXPECT_EQ(outsideSignerPhase(shape.text).code, 5080);
-        EXPECT_EQ(parsedAndVerified(shape.text), 5080);
-        EXPECT_THAT(calls().signedData, testing::IsEmpty());
+        // Each way starts its calls afresh, so each is asked at once whether it signed anything.
+        const std::pair<const char*, std::function<int()>> ways[] = {
+            {"sign", [&] { return sign(shape.text).code; }},
+            {"digestPhase", [&] { return digestPhase(shape.text).code; }},
+            {"signPhase", [&] { return signPhase(shape.text).code; }},
+            {"outsideSignerPhase", [&] { return outsideSignerPhase(shape.text).code; }},
+            {"parsedAndVerified", [&] { return parsedAndVerified(shape.text); }},
+        };
+        for (const auto& [way, run] : ways) {
+            EXPECT_EQ(run(), 5080) << way;
+            EXPECT_THAT(calls().signedData, testing::IsEmpty()) << way;
+        }
     }
 }
 

@@ -94,6 +94,10 @@ Outcome aroundDoctype(const std::string& text, const SignOptions& options, const
     return {code, xml};
 }
 
+DsigPtr keyInfoOf(const SignOptions& options) {
+    return options.writesKeyInfo ? signerKeyInfo(options.keyInfoId) : nullptr;
+}
+
 rig::CommandResult xmlsec(const std::string& arguments, const std::string& text, const rig::TempDir& folder) {
     rig::writeFile(folder / "in.xml", text);
     return rig::run("cd '" + folder.path() + "' && xmlsec1 " + arguments +
@@ -187,9 +191,8 @@ std::string outputOf(const DsigPtr& context) {
 
 Outcome sign(const std::string& text, const SignOptions& options) {
     return aroundDoctype(text, options, [&](DsigHandle* document, DsigHandleArray sources, DsigHandle** out) {
-        return XmlDsig_SignTemplate(options.id.c_str(), document, 0, nullptr,
-                                    signerKeyInfo(options.keyInfoId).get(), 0, nullptr, 1, sources,
-                                    options.callbacks, out);
+        return XmlDsig_SignTemplate(options.id.c_str(), document, 0, nullptr, keyInfoOf(options).get(), 0,
+                                    nullptr, 1, sources, options.callbacks, out);
     });
 }
 
@@ -203,8 +206,8 @@ Outcome digestPhase(const std::string& text, const SignOptions& options) {
 
 Outcome signPhase(const std::string& text, const SignOptions& options) {
     return aroundDoctype(text, options, [&](DsigHandle* document, DsigHandleArray, DsigHandle** out) {
-        return XmlDsig_SignTemplateDigest(options.id.c_str(), document,
-                                          signerKeyInfo(options.keyInfoId).get(), options.callbacks, out);
+        return XmlDsig_SignTemplateDigest(options.id.c_str(), document, keyInfoOf(options).get(),
+                                          options.callbacks, out);
     });
 }
 
@@ -220,7 +223,7 @@ Outcome outsideSignerPhase(const std::string& text, const SignOptions& options) 
                                        reinterpret_cast<std::uint8_t*>(signedInfo.get()), &size, &value));
         const std::string base64 = base64Encode(bytesOf(value, size), Base64Layout::kFlat);
         options.callbacks->free(value);
-        return XmlDsig_SetSignatureValue(options.id.c_str(), document, signerKeyInfo(options.keyInfoId).get(),
+        return XmlDsig_SetSignatureValue(options.id.c_str(), document, keyInfoOf(options).get(),
                                          options.callbacks, base64.c_str(), out);
     });
 }

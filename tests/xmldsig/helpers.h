@@ -91,6 +91,7 @@ struct SignOptions {
     std::string directory = ".";
     const DsigCryptoCallbacks* callbacks = &kCrypto;
     const char* keyInfoId = nullptr;  ///< Of the KeyInfo that the signing operations write.
+    bool writesKeyInfo = true;        ///< Whether they write one, or sign the template's.
     /// When set, it receives what XmlDsig_CheckTemplate says of the document before the operation runs on it.
     int* checked = nullptr;
 };

@@ -17,7 +17,7 @@ const std::string kTail =
     kDsig + "X509Data\"><Transforms><Transform Algorithm=\"" + kXPath +
     "\">a &lt; b</Transform></Transforms></RetrievalMethod>"
     "<X509Data><X509IssuerSerial><X509IssuerName>n</X509IssuerName><X509SerialNumber>1</X509SerialNumber>"
-    "</X509IssuerSerial><X509CRL>c</X509CRL><X509SKI/></X509Data></KeyInfo>"
+    "</X509IssuerSerial><X509CRL>Yw==</X509CRL><X509SKI/></X509Data></KeyInfo>"
     "<Object Id=\"o\">text<Manifest Id=\"m\"/><SignatureProperties Id=\"ps\">"
     "<SignatureProperty Id=\"p\" Target=\"#S\"><t xmlns=\"urn:t\">now</t></SignatureProperty>"
     "</SignatureProperties></Object></Signature>";
@@ -28,7 +28,7 @@ DsigPtr fullKeyInfo(int lastKind) {
         make(XmlDsig_NewKeyValue, 1, One{make(XmlDsig_NewRsaKeyValue, "m", "e")}, "x", "x", "x");
     const DsigPtr method = make(XmlDsig_NewRetrievalMethod, "", kDsigRetrieveX509Data, 1,
                                 One{make(XmlDsig_NewTransform, kDsigXPath, "a < b")});
-    const DsigPtr crl = make(XmlDsig_NewX509Item, kDsigX509Crl, "c");
+    const DsigPtr crl = make(XmlDsig_NewX509Item, kDsigX509Crl, "Yw==");
     const DsigPtr last = make(XmlDsig_NewX509Item, lastKind, nullptr);
     DsigHandle* const items[] = {crl.get(), last.get()};
     const DsigPtr data =
@@ -149,7 +149,7 @@ TEST_F(ParsedModel, HoldsTheKeyInfo) {
     XmlDsig_GetX509IssuerSerial(list_[0], &text_[0], &text_[1]);
     XmlDsig_GetX509Item(items[0], &number_[1], {});
     XmlDsig_GetX509Item(items[1], &number_[2], &text_[2]);
-    EXPECT_EQ(texts(3), "n|1|c");
+    EXPECT_EQ(texts(3), "n|1|Yw==");
     EXPECT_THAT(number_, testing::ElementsAre(103, 111, 114));
 }
 

@@ -199,12 +199,14 @@ TEST(Signing, PassesOnWhatTheCallbacksAnswer) {
         EXPECT_EQ(sign(enveloping(""), {.callbacks = &callbacks}).code, code);
 }
 
+// A fragment must be an XML name, which the Signature's own Id need not be.
 TEST(Signing, ComparesIdsAsValues) {
     const std::string id = "簽\"'] | //*[" + std::string(300, 'x');
     const std::string written = replaced(id, "\"", "&quot;");
-    const std::string text = "<doc><part Id=\"" + written + "p\">x</part>" +
+    const std::string name = "簽" + std::string(300, 'x');
+    const std::string text = "<doc><part Id=\"" + name + "p\">x</part>" +
                              signature(reference(""), "", "other") +
-                             signature(reference("#" + written + "p"), "", written) + "</doc>";
+                             signature(reference("#" + name + "p"), "", written) + "</doc>";
     for (const std::string& each : {text, replaced(text, " Id=", " id=")}) {
         const Outcome outcome = sign(each, {.id = id});
         EXPECT_THAT(calls().digested, ElementsAre(testing::StartsWith("<part")));

@@ -48,7 +48,9 @@ TEST(XmlText, StripsOnlyTheDoctypeOfTheProlog) {
         {"<!DOCTYPE a><!DOCTYPE a><a/>", kSame},
         {"<!DOCTYPE a [<!ATTLIST a b CDATA 'c'>]><a/>", kSame},
         {"<!DOCTYPE a [<!ENTITY % p \"<!&#65;TTLIST a b CDATA 'c'>\">%p;]><a/>", kSame},
-        {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'more.dtd'>%p;]><a/>", "<a/>"},
+        // No verifier's parser here reads it, and so it stays for the parser to refuse.
+        {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'more.dtd'>%p;]><a/>", kSame},
+        {declaration("GBK") + "<!DOCTYPE a [<!ENTITY e \"\xB2\xE2\">]><a/>", kSame},
     };
     for (const auto& [text, expected] : cases) {
         RuntimeText stripped;

@@ -125,6 +125,7 @@ int dsigCheckSignatureElements(const DsigDomDocument& document, const xmlNode* u
 }
 
 xmlNode* dsigC14nFindById(DsigDomDocument& document, std::string_view id) {
+    if (xmlValidateNCName(asXml(std::string{id}.c_str()), 0) != 0) return nullptr;
     if (!document.elementsById) document.elementsById = indexById(document.root());
     const auto found = document.elementsById->find(id);
     return found == document.elementsById->end() ? nullptr : found->second;

@@ -90,7 +90,7 @@ inline bool isListedSignature(const DsigDomDocument& document, const xmlNode* no
 
 /// The element that this value names, as indexById says. NULL when there is none, and when there are several:
 /// which of them a Reference means would then be each reader's guess. What signs a fragment and what verifies
-/// it both ask this.
+/// it both ask this. NULL too for a value that is no XML name, such as "a b", which no verifier resolves.
 xmlNode* dsigC14nFindById(DsigDomDocument& document, std::string_view id);
 
 }  // namespace vela

@@ -35,7 +35,6 @@ struct ParseState {
     std::int64_t allowance;
     bool refused = false;
     bool hasRelativeNamespace = false;
-    bool needsExternalDeclarations = false;
 
     bool afford(std::int64_t length) { return (allowance -= length + kCostOfAddition) >= 0; }
 };
@@ -85,8 +84,6 @@ xmlEntity* getEntity(void* context, const xmlChar* name) {
 xmlEntity* getParameterEntity(void* context, const xmlChar* name) {
     xmlEntity* entity = xmlSAX2GetParameterEntity(context, name);
     const bool isInternal = entity && entity->etype == XML_INTERNAL_PARAMETER_ENTITY;
-    if (entity && !isInternal && parserOf(context).wellFormed)
-        stateOf(context).needsExternalDeclarations = true;
     if (!isInternal || parserOf(context).inputNr > kDeepestEntity) return refuse(context);
     return stateOf(context).afford(entity->length) ? entity : refuse(context);
 }
@@ -174,7 +171,6 @@ int parseXml(std::string_view text, ParsedXml& out) {
     installHandlers(*parser);
 
     XmlDocPtr tree{xmlCtxtReadMemory(parser.get(), text.data(), length, nullptr, nullptr, kOptions)};
-    out.needsExternalDeclarations = state.needsExternalDeclarations;
     if (parser->errNo == XML_ERR_NO_MEMORY) return kOutOfMemory;
     if (!tree || state.refused || parser->disableSAX || !parser->nsWellFormed) return kXmlError;
     const xmlNode* root = xmlDocGetRootElement(tree.get());

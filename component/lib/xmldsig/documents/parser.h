@@ -9,8 +9,6 @@ struct ParsedXml {
     XmlDocPtr tree;
     /// Canonical XML is not defined for a document with a namespace name that is a relative URI.
     bool hasRelativeNamespace = false;
-    /// The one field that a failure sets: the text was sound until it named an external parameter entity.
-    bool needsExternalDeclarations = false;
 };
 
 /// Parses UTF-8, whatever its declaration says. White space is kept; the entities and attribute defaults of

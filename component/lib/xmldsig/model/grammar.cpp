@@ -22,7 +22,7 @@ bool allowsText(const ElementModel& model, const xmlNode* node) {
 
 /// The position of the child in the model's list, or the list's size.
 std::size_t positionOf(const ElementModel& model, const xmlNode* child) {
-    if (namespaceOf(child) != model.space) return model.children.size();
+    if (namespaceOf(child) != kDsigNamespace) return model.children.size();
     const auto found = std::ranges::find(model.children, textOf(child->name), &ChildModel::name);
     return found - model.children.begin();
 }
@@ -74,7 +74,7 @@ bool follows(const xmlNode* element, const ElementModel& model, GrammarStage sta
             if (model.order == ChildOrder::kSequence ? !sequence.take(position)
                                                      : ++counts[position] > model.children[position].most)
                 return false;
-        } else if (namespaceOf(child) != model.space) {
+        } else if (namespaceOf(child) != kDsigNamespace) {
             if (model.foreign == ForeignElements::kNone) return false;
             continue;
         } else if (model.foreign != ForeignElements::kAny) {
@@ -90,19 +90,35 @@ bool follows(const xmlNode* element, const ElementModel& model, GrammarStage sta
     return true;
 }
 
+/// The attributes that the readers take unqualified, where another verifier takes the first of the name in
+/// any namespace.
+constexpr std::string_view kReadAttributes[] = {"URI", "Type", "Algorithm", "Target"};
+
+/// Whether an element of the namespace within this one holds such an attribute in a namespace, which the
+/// readers and another verifier would read each their own way.
+bool holdsQualifiedReadAttribute(const xmlNode* top) {
+    for (const xmlNode* node = top; node; node = nextNode(node, top)) {
+        if (!isElement(node) || namespaceOf(node) != kDsigNamespace) continue;
+        for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
+            if (attribute->ns &&
+                std::ranges::find(kReadAttributes, textOf(attribute->name)) != std::end(kReadAttributes))
+                return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 const ElementModel* modelOf(const xmlNode* element) {
-    const std::string_view space = namespaceOf(element);
-    const std::string_view name = textOf(element->name);
-    const auto found = std::ranges::find_if(
-        kGrammar, [&](const ElementModel& model) { return model.space == space && model.name == name; });
-    return found == kGrammar.end() ? nullptr : &*found;
+    if (namespaceOf(element) != kDsigNamespace) return nullptr;
+    const auto found = std::ranges::find(grammar::kElements, textOf(element->name), &ElementModel::name);
+    return found == std::end(grammar::kElements) ? nullptr : found;
 }
 
 bool followsGrammar(const xmlNode* element, GrammarStage stage) {
     const ElementModel* model = modelOf(element);
-    return !model || follows(element, *model, stage);
+    return !model || (follows(element, *model, stage) && !holdsQualifiedReadAttribute(element));
 }
 
 }  // namespace vela

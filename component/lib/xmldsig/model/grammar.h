@@ -43,8 +43,8 @@ enum class TextContent {
     kOnly,        ///< The element holds text and no element.
 };
 
+/// An element of XML-Signature's namespace.
 struct ElementModel {
-    std::string_view space;
     std::string_view name;
     std::span<const ChildModel> children;
     ChildOrder order;
@@ -80,36 +80,35 @@ using enum TextContent;
 // refused here, and a missing Algorithm or Target is refused where it is read.
 // clang-format off
 inline constexpr ElementModel kElements[] = {
-//   namespace       name                       children                order      others  text
-    {kDsigNamespace, "Signature",               kSignature,             kSequence, kNone,  kWhiteSpace},
-    {kDsigNamespace, "SignedInfo",              kSignedInfo,            kSequence, kNone,  kWhiteSpace},
-    {kDsigNamespace, "CanonicalizationMethod",  {},                     kSequence, kAny,   kMixed},
-    {kDsigNamespace, "SignatureMethod",         kSignatureMethod,       kSequence, kOther, kMixed},
-    {kDsigNamespace, "Reference",               kReference,             kSequence, kNone,  kWhiteSpace},
-    {kDsigNamespace, "Transforms",              kTransforms,            kSequence, kNone,  kWhiteSpace},
-    {kDsigNamespace, "Transform",               kTransform,             kChoice,   kOther, kMixed},
-    {kDsigNamespace, "DigestMethod",            {},                     kSequence, kOther, kMixed},
-    {kDsigNamespace, "DigestValue",             {},                     kSequence, kNone,  kOnly},
-    {kDsigNamespace, "SignatureValue",          {},                     kSequence, kNone,  kOnly},
-    {kDsigNamespace, "KeyInfo",                 kKeyInfo,               kChoice,   kOther, kMixed},
-    {kDsigNamespace, "Object",                  {},                     kChoice,   kAny,   kMixed},
-    {kDsigNamespace, "Manifest",                kManifest,              kSequence, kNone,  kWhiteSpace},
-    {kDsigNamespace, "SignatureProperties",     kSignatureProperties,   kSequence, kNone,  kWhiteSpace},
-    {kDsigNamespace, "SignatureProperty",       {},                     kChoice,   kOther, kMixed},
-    {kDsigNamespace, "XPath",                   {},                     kSequence, kNone,  kOnly},
-    {kDsigNamespace, "HMACOutputLength",        {},                     kSequence, kNone,  kOnly},
+//   name                       children                order      others  text
+    {"Signature",               kSignature,             kSequence, kNone,  kWhiteSpace},
+    {"SignedInfo",              kSignedInfo,            kSequence, kNone,  kWhiteSpace},
+    {"CanonicalizationMethod",  {},                     kSequence, kAny,   kMixed},
+    {"SignatureMethod",         kSignatureMethod,       kSequence, kOther, kMixed},
+    {"Reference",               kReference,             kSequence, kNone,  kWhiteSpace},
+    {"Transforms",              kTransforms,            kSequence, kNone,  kWhiteSpace},
+    {"Transform",               kTransform,             kChoice,   kOther, kMixed},
+    {"DigestMethod",            {},                     kSequence, kOther, kMixed},
+    {"DigestValue",             {},                     kSequence, kNone,  kOnly},
+    {"SignatureValue",          {},                     kSequence, kNone,  kOnly},
+    {"KeyInfo",                 kKeyInfo,               kChoice,   kOther, kMixed},
+    {"Object",                  {},                     kChoice,   kAny,   kMixed},
+    {"Manifest",                kManifest,              kSequence, kNone,  kWhiteSpace},
+    {"SignatureProperties",     kSignatureProperties,   kSequence, kNone,  kWhiteSpace},
+    {"SignatureProperty",       {},                     kChoice,   kOther, kMixed},
+    {"XPath",                   {},                     kSequence, kNone,  kOnly},
+    {"HMACOutputLength",        {},                     kSequence, kNone,  kOnly},
 };
 // clang-format on
 
 }  // namespace grammar
 
-inline constexpr std::span<const ElementModel> kGrammar = grammar::kElements;
-
 /// The table's model of the element; NULL for one that it does not model.
 const ElementModel* modelOf(const xmlNode* element);
 
 /// Whether the element holds what its model allows, and so on down through every element of the namespace
-/// that it holds and the table models. An element without a model passes.
+/// that it holds and the table models; and that no element of the namespace within it holds a URI, Type,
+/// Algorithm or Target attribute in a namespace. An element without a model passes.
 bool followsGrammar(const xmlNode* element, GrammarStage stage = GrammarStage::kComplete);
 
 }  // namespace vela

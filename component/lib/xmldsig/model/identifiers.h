@@ -88,4 +88,10 @@ inline constexpr std::array kX509Items{
     Identifier{kDsigX509Crl, "X509CRL"},
 };
 
+/// Whether a verifier decodes the item's text as base64, and refuses the Signature when it is not strictly
+/// so.
+inline bool isBase64X509Item(int kind) {
+    return kind != kDsigX509SubjectName;
+}
+
 }  // namespace vela

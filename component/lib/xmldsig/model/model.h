@@ -52,6 +52,8 @@ int XmlDsig_GetSignatureProperties(const DsigHandle* handle, const char** id, in
                                    DsigHandleArray* properties);
 
 /// Here and below, the unnamed arguments are reserved: ignored, or only cleared.
+/// `content` is parsed in when it is XML. A Manifest in it is refused where the Object is written
+/// (kXmlError), as only the Manifests of the handles are digested.
 int XmlDsig_NewObject(const char* id, const char*, const char*, const char* content, int propertiesCount,
                       DsigHandleArray properties, int manifestCount, DsigHandleArray manifests,
                       DsigHandle** out);
@@ -94,6 +96,8 @@ int XmlDsig_GetX509Data(const DsigHandle* handle, int* issuerSerialCount, DsigHa
 int XmlDsig_NewX509IssuerSerial(const char* issuerName, const char* serialNumber, DsigHandle** out);
 int XmlDsig_GetX509IssuerSerial(const DsigHandle* handle, const char** issuerName, const char** serialNumber);
 
+/// The text of an SKI, a certificate or a CRL is base64; any other is refused where the item is written
+/// (kXmlError), as a verifier refuses the Signature then.
 int XmlDsig_NewX509Item(int kind, const char* text, DsigHandle** out);
 int XmlDsig_GetX509Item(const DsigHandle* handle, int* kind, const char** text);
 

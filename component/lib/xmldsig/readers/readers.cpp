@@ -1,5 +1,6 @@
 #include "xmldsig/readers/readers.h"
 
+#include "support/base64.h"
 #include "xmldsig/text/encoding.h"
 
 namespace vela {
@@ -87,6 +88,7 @@ int dsigReadX509Items(const xmlNode* parent, const DsigSite& site, HandleList<Ds
     for (const Identifier& kind : kX509Items) {
         const auto read = [&](const xmlNode* element, DsigX509Item& item) {
             item.kind = kind.code;
+            if (isBase64X509Item(kind.code) && !base64DecodeStrictly(contentOf(element))) return kXmlError;
             return readText(element, item.text);
         };
         QX_TRY(readEach(parent, site, kind.text, out, read));

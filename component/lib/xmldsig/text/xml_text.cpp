@@ -58,12 +58,12 @@ std::string headOf(std::basic_string_view<Unit> text) {
     return head;
 }
 
-/// Whether a prolog's DOCTYPE makes no difference to a parser that reads it: it is well-formed, and declares
-/// no attributes, not through an entity either. What lies in other files is taken on trust.
+/// Whether a prolog's DOCTYPE makes no difference to a parser that reads it: it loads, and declares no
+/// attributes, not through an entity either. An external subset is taken on trust.
 bool canGoUnseen(const std::string& prolog) {
     const QuietLibxml quiet;
     ParsedXml xml;
-    if (parseXml(prolog + "<a/>", xml) != kOk) return xml.needsExternalDeclarations;
+    if (parseXml(prolog + "<a/>", xml) != kOk) return false;
     return !xml.tree->intSubset || !xml.tree->intSubset->attributes;
 }
 
@@ -77,6 +77,9 @@ int mayCutDoctype(std::string_view xml, const Prolog& prolog, bool& out) {
     if (doctype.empty() || doctype.find("ATTLIST") != doctype.npos ||
         xml.substr(0, start).find("<!") != xml.npos)
         return kOk;
+    // Where only ASCII reads as declared, one beyond it stays, for the loader to refuse as it refuses the
+    // text.
+    if (!readsAsDeclared(xml.substr(0, start + doctype.size()))) return kOk;
     const int codePage = declaredCodePage(xml);
     if (codePage != kNoCodePage) {
         const auto utf8 = toUtf8(codePage, prolog.text);

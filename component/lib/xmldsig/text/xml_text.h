@@ -54,7 +54,9 @@ int encodeXmlTemplate(std::u16string_view text, std::string& out);
 
 /// The text from its XML declaration on, without the DOCTYPE of its prolog, in a block for std::free.
 /// A DOCTYPE that may declare attributes stays: a verifier will apply their defaults, so the signer must too.
-/// So does one that is not well-formed, for the parser to refuse, and one that follows a comment.
+/// So does one that is not well-formed or names an external parameter entity, for the parser to refuse as the
+/// verifier's parser does, one beyond ASCII where only ASCII reads as declared (see readsAsDeclared), and one
+/// that follows a comment.
 /// kXmlError for a NUL inside the text, which would hide what follows it, and for a DOCTYPE whose bytes are
 /// not valid in the encoding.
 int XmlText_StripDoctype(const char* text, int length, char** out);

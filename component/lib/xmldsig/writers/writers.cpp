@@ -1,5 +1,6 @@
 #include "xmldsig/writers/writers.h"
 
+#include "support/base64.h"
 #include "xmldsig/writers/element.h"
 
 namespace vela {
@@ -54,6 +55,8 @@ int buildX509Data(const DsigX509Data& data, xmlNode* element, const DsigSite& si
     }
     for (const auto& item : data.items) {
         const char* name = identifierOf(kX509Items, item->kind);
+        if (name && isBase64X509Item(item->kind) && item->text && !base64DecodeStrictly(*item->text))
+            return kXmlError;
         QX_TRY(name ? appendTextPart(site, element, name, item->text) : kNotSupported);
     }
     return kOk;
@@ -83,6 +86,8 @@ int buildProperties(const DsigSignatureProperties& properties, xmlNode* element,
 int buildObject(const DsigObject& object, xmlNode* element, const DsigSite& site) {
     QX_TRY(setAttribute(element, "Id", object.id));
     QX_TRY(setContent(*site.document, element, object.content));
+    // Only the Manifests of the handle are digested; one that the content holds would be signed empty.
+    if (site.part(element, "Manifest")) return kXmlError;
     for (const auto& manifest : object.manifests) {
         xmlNode* child = appendPart(site, element, "Manifest");
         QX_TRY(setAttribute(child, "Id", manifest->id));
