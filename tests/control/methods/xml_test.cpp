@@ -201,6 +201,12 @@ TEST_F(Xml, ARefusedTemplateCostsNoLoginAndShowsNoDialog) {
         {replaced(Template{.uri = "#v"}.text(), "<SignatureValue/>", "<SignatureValue Id='v'/>"), 5004, 5004},
         {replaced(good, kDsig + "enveloped-signature", "http://www.w3.org/TR/1999/REC-xpath-19991116"), 5004,
          5004},
+        {replaced(Template{.uri = "#tax"}.text(), " URI='#tax'", " xmlns:f='urn:f' f:URI='#all' URI='#tax'"),
+         5080, 5080},
+        {Template{.uri = "#a b", .furtherParts = "<part Id='a b'/>\n"}.text(), 5050, 5050},
+        {Template{.doctype = "<!DOCTYPE filing [<!ENTITY % outside SYSTEM 'outside.dtd'> %outside;]>\n"}
+             .text(),
+         5080, 5080},
     };
     rig::writeFile(out, "old");
     for (const auto& [text, code, inSecondPhase] : cases) {

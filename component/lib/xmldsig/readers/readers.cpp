@@ -88,7 +88,8 @@ int dsigReadX509Items(const xmlNode* parent, const DsigSite& site, HandleList<Ds
     for (const Identifier& kind : kX509Items) {
         const auto read = [&](const xmlNode* element, DsigX509Item& item) {
             item.kind = kind.code;
-            if (isBase64X509Item(kind.code) && !base64DecodeStrictly(contentOf(element))) return kXmlError;
+            if (isBase64X509Item(kind.code) && !base64Decode(contentOf(element), Base64Reading::kStrict))
+                return kXmlError;
             return readText(element, item.text);
         };
         QX_TRY(readEach(parent, site, kind.text, out, read));

@@ -55,7 +55,8 @@ int buildX509Data(const DsigX509Data& data, xmlNode* element, const DsigSite& si
     }
     for (const auto& item : data.items) {
         const char* name = identifierOf(kX509Items, item->kind);
-        if (name && isBase64X509Item(item->kind) && item->text && !base64DecodeStrictly(*item->text))
+        if (name && isBase64X509Item(item->kind) && item->text &&
+            !base64Decode(*item->text, Base64Reading::kStrict))
             return kXmlError;
         QX_TRY(name ? appendTextPart(site, element, name, item->text) : kNotSupported);
     }
