@@ -10,8 +10,9 @@ die() {
     exit 1
 }
 
+# VELA_EMULATE_I386=1 has 32-bit Wine run under qemu-i386 all the same, as where the kernel cannot run it.
 kernel_runs_i386() {
-    /usr/lib/wine/wine --version &>/dev/null
+    [[ -z ${VELA_EMULATE_I386:-} ]] && /usr/lib/wine/wine --version &>/dev/null
 }
 
 # build_target TARGET PRESET...
