@@ -111,10 +111,9 @@ int holdersOf(const xmlNode* root, std::string_view id) {
         if (!isElement(node)) continue;
         for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
             const std::string_view name = textOf(attribute->name);
-            const bool plain = !attribute->ns && (name == "Id" || name == "ID" || name == "id");
-            const bool xmlId =
-                attribute->ns && name == "id" && textOf(attribute->ns->href) == textOf(XML_XML_NAMESPACE);
-            if ((plain || xmlId || attribute->atype == XML_ATTRIBUTE_ID) && valueOf(attribute) == id) {
+            // In any namespace, xml:id among them, as other verifiers read them.
+            const bool byName = name == "Id" || name == "ID" || name == "id";
+            if ((byName || attribute->atype == XML_ATTRIBUTE_ID) && valueOf(attribute) == id) {
                 ++count;
                 break;
             }

@@ -19,8 +19,8 @@ std::vector<const xmlNode*> childrenOf(const xmlNode* parent, std::string_view n
 /// nor verifying passes: what it holds would be left out of the empty URI's data.
 bool holdsLookAlike(const xmlNode* root);
 
-/// How many elements have the Id under any rule: Id, ID, id, xml:id, or an attribute that the DTD declares
-/// an ID.
+/// How many elements have the Id under any rule: Id, ID or id in any namespace, xml:id among them, or an
+/// attribute that the DTD declares an ID.
 int holdersOf(const xmlNode* root, std::string_view id);
 
 /// The Id that a same-document URI names; nothing for the empty URI and other forms.

@@ -507,13 +507,14 @@ private:
         }
         if (dice_.oneIn(4)) referToAPart(signature);
         if (holdsQualifiedReadAttribute(signature)) mustRefuseWith(kXmlError);
-        if (keyInfoHoldsWhatIsNotBase64(signature)) {
-            note("an X509Data value that is not base64");
+        if (const Fit values = fitOfKeyInfoValues(signature); values != kFits) {
+            note(values == kBreaks ? "an X509Data value that is not base64"
+                                   : "an X509Data value that holds markup");
             // Signing in one pass writes its own KeyInfo over it; the first phase reads it.
-            if (made_.flow == GeneratedTemplate::kOnePass) {
-                mayRefuseWith(kXmlError);
-            } else {
+            if (values == kBreaks && made_.flow != GeneratedTemplate::kOnePass) {
                 mustRefuseWith(kXmlError);
+            } else {
+                mayRefuseWith(kXmlError);
             }
         }
 

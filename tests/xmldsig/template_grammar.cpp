@@ -150,21 +150,25 @@ bool holdsQualifiedReadAttribute(const Node& signature) {
     return std::ranges::any_of(signature.children, holdsQualifiedReadAttribute);
 }
 
-bool keyInfoHoldsWhatIsNotBase64(const Node& signature) {
+Fit fitOfKeyInfoValues(const Node& signature) {
     // Only the first KeyInfo is read.
     const auto keyInfo = std::ranges::find(signature.children, std::string{"KeyInfo"}, &Node::local);
-    if (keyInfo == signature.children.end()) return false;
+    if (keyInfo == signature.children.end()) return kFits;
+    Fit fit = kFits;
     for (const Node& data : keyInfo->children) {
         if (data.local != "X509Data") continue;
         for (const Node& item : data.children) {
             if (item.local != "X509SKI" && item.local != "X509Certificate" && item.local != "X509CRL")
                 continue;
             std::string value;
-            for (const Node& text : item.children) value += text.kind == Node::kText ? text.markup : "";
-            if (!isStrictBase64(value)) return true;
+            for (const Node& part : item.children) {
+                if (part.kind == Node::kText) value += part.markup;
+                if (part.kind != Node::kText) fit = kMayBeRefused;
+            }
+            if (fit == kFits && !isStrictBase64(value)) return kBreaks;
         }
     }
-    return false;
+    return fit;
 }
 
 }  // namespace vela::xmltest

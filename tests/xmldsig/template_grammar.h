@@ -60,7 +60,8 @@ Fit fitOf(const Node& node);
 /// another verifier may read in place of the unqualified one. The engine refuses it wherever it stands.
 bool holdsQualifiedReadAttribute(const Node& signature);
 
-/// Whether the Signature's KeyInfo has an SKI, a certificate or a CRL that is not strict base64.
-bool keyInfoHoldsWhatIsNotBase64(const Node& signature);
+/// Whether the SKIs, certificates and CRLs of the Signature's KeyInfo are strict base64 (kFits), one is not
+/// (kBreaks), or one holds markup, whose text the engine reads too and this does not (kMayBeRefused).
+Fit fitOfKeyInfoValues(const Node& signature);
 
 }  // namespace vela::xmltest
