@@ -3,12 +3,14 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <ostream>
-#include <span>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "support/library.h"
@@ -40,41 +42,25 @@ inline std::vector<HANDLE> processHeaps() {
     return heaps;
 }
 
-/// How many handles the process holds: those that the system lists as ours, whatever their values.
+/// Numbers past the last handle found that are still tried, in case handles that were closed left a gap below
+/// one that stays open. A handle takes the lowest free number, so only a gap that wide would hide one.
+constexpr std::uintptr_t kHandleGap = 4096;
+
+/// How many handles the process holds: the numbers from 4 by fours that name one. The system's list of the
+/// handles of every process is not asked for, as Wine 8's server crashes on it whenever a program of the
+/// prefix that a host command started has none yet, and so ends every program of the prefix.
 inline std::size_t processHandles() {
-    struct Entry {
-        void* object;
-        ULONG_PTR process;
-        ULONG_PTR value;
-        ULONG access;
-        USHORT creatorBackTrace;
-        USHORT type;
-        ULONG attributes;
-        ULONG reserved;
-    };
-    struct Table {
-        ULONG_PTR count;
-        ULONG_PTR reserved;
-        Entry entries[1];
-    };
-    constexpr int kExtendedHandleInformation = 64;
-    constexpr LONG kLengthMismatch = static_cast<LONG>(0xC0000004);
-    using Query = LONG(WINAPI*)(int, void*, ULONG, ULONG*);
-    const auto query = findExport<Query>(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation");
-    std::vector<std::byte> answer(1 << 16);
-    for (ULONG needed = 0;;) {
-        const LONG status =
-            query(kExtendedHandleInformation, answer.data(), static_cast<ULONG>(answer.size()), &needed);
-        if (status != kLengthMismatch) {
-            if (status != 0) std::abort();
-            break;
+    std::size_t held = 0;
+    for (std::uintptr_t value = 4, unused = 0; unused < kHandleGap; value += 4) {
+        DWORD flags;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+            ++held;
+            unused = 0;
+        } else {
+            ++unused;
         }
-        // Others may open handles before the next call.
-        answer.resize(std::max<std::size_t>(needed, answer.size()) * 2);
     }
-    const auto& table = *reinterpret_cast<const Table*>(answer.data());
-    const auto entries = std::span(table.entries, table.count);
-    return std::ranges::count(entries, ULONG_PTR{GetCurrentProcessId()}, &Entry::process);
+    return held;
 }
 
 inline Footprint footprint() {
@@ -89,6 +75,31 @@ inline Footprint footprint() {
     TlsFree(held.firstFreeThreadSlot);
     return held;
 }
+
+/// A thread that the system makes, ended with the scope. The host's own thread library would make an event
+/// the first time that two of its threads met on one of its locks, which is no handle of the DLL's.
+class SystemThread {
+public:
+    explicit SystemThread(std::function<void()> work)
+        : work_{std::move(work)}, thread_{CreateThread(nullptr, 0, run, this, 0, nullptr)} {
+        if (!thread_) throw std::runtime_error("CreateThread failed");
+    }
+    ~SystemThread() {
+        WaitForSingleObject(thread_, INFINITE);
+        CloseHandle(thread_);
+    }
+    SystemThread(const SystemThread&) = delete;
+    SystemThread& operator=(const SystemThread&) = delete;
+
+private:
+    static DWORD WINAPI run(void* self) {
+        static_cast<SystemThread*>(self)->work_();
+        return 0;
+    }
+
+    std::function<void()> work_;
+    HANDLE thread_;
+};
 
 /// Prints how much each count rose from `before` to `after`, for the figures of a run.
 inline void printGrowth(const char* what, const Footprint& before, const Footprint& after) {
