@@ -1,8 +1,6 @@
 // The DLL hears nothing of the threads of the host that end while it stays loaded, so what a call keeps for
 // its own thread, such as OpenSSL's state of that thread, must go with the control that made the call.
 
-#include <thread>
-
 #include "control/endurance/footprint.h"
 #include "control/methods/helpers.h"
 
@@ -16,10 +14,10 @@ TEST(Ended, ThreadsThatEndWhileTheDllStaysLeaveNothing) {
     const std::string cert = rig::readFile(pki("rsa-enc.pem"));
     int failures = 0;
     const auto once = [&] {
-        std::thread{[&] {
+        const SystemThread host{[&] {
             rig::Page page;
             failures += page.code("VELA_EncryptByCert", cert, "text", 2) != 0;
-        }}.join();
+        }};
     };
     for (int warmUp = 0; warmUp < 3; ++warmUp) once();
     const Footprint before = footprint();

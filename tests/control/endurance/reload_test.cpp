@@ -130,17 +130,6 @@ TEST(Reload, AThreadThatCalledInAndOutlivesEachUnloadKeepsNothingOfIt) {
     expectCyclesLeaveNothing(pc, failures, repeats(200, 1000), cycle, " with a worker");
 }
 
-struct Race {
-    int (*builtOnce)();
-    int built = 0;
-};
-
-DWORD WINAPI buildInAnotherThread(void* race) {
-    auto& held = *static_cast<Race*>(race);
-    held.built = held.builtOnce();
-    return 0;
-}
-
 // Two threads of the host build one static of a DLL at once, so that one waits on the runtime's guard, whose
 // locks the thread library makes at that first wait.
 TEST(Reload, TwoThreadsThatBuildOneStaticAtOnceLeaveTheProcessAsItWas) {
@@ -154,18 +143,12 @@ TEST(Reload, TwoThreadsThatBuildOneStaticAtOnceLeaveTheProcessAsItWas) {
                 ++failures;
                 return;
             }
-            // A thread of the system's own: the host's thread library would make an event the first time that
-            // two of its threads met on one of its locks, which is no handle of the DLL's.
-            Race race{builtOnce};
-            const HANDLE other = CreateThread(nullptr, 0, buildInAnotherThread, &race, 0, nullptr);
-            if (!other) {
-                ++failures;
-                return;
+            int built = 0;
+            {
+                const SystemThread other{[&] { built = builtOnce(); }};
+                failures += builtOnce() != 1;
             }
-            failures += builtOnce() != 1;
-            WaitForSingleObject(other, INFINITE);
-            CloseHandle(other);
-            failures += race.built != 1;
+            failures += built != 1;
         }
         // Only a fresh load builds the static again.
         failures += GetModuleHandleW(path.c_str()) != nullptr;
